@@ -42,9 +42,9 @@ struct Worksheet::Impl {
   std::string part;          // xl/worksheets/sheet1.xml
   std::string rel_id;        // r:id in workbook.xml
   std::string sheet_id;      // sheetId
-  std::string raw;           // an opaque sheet's part, as read
   xmlDoc* doc = nullptr;     // the sheet's XML without its sheetData, cols, mergeCells
   bool dirty = true;         // changed since it was read
+  bool read_active = false;  // the active sheet when read (its view says so)
   ~Impl() { if (doc) xmlFreeDoc(doc); }
 };
 

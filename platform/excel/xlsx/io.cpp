@@ -64,6 +64,12 @@ std::string Resolve(const std::string& source_dir, const std::string& target) {
   return out;
 }
 
+// A worksheet part, by the name every writer gives it.
+bool IsSheetPart(const std::string& part) {
+  std::string lower = Lower(part);
+  return lower.find("worksheets/") != std::string::npos && EndsWith(lower, ".xml");
+}
+
 std::string RelsPartOf(const std::string& part) {
   return DirOf(part) + "_rels/" + part.substr(DirOf(part).size()) + ".rels";
 }
@@ -134,10 +140,22 @@ void AppendNumber(std::string& out, double d) {
   out.append(buf, static_cast<std::size_t>(ptr - buf));
 }
 
-struct SharedString {
-  std::string text;
-  std::string rich;
-};
+using SharedString = SharedStringTable::Item;
+
+// The prefix of an element's namespace ("x:"), empty for the default namespace.
+std::string PrefixOf(const xmlNode* node) {
+  return node->ns && node->ns->prefix ? reinterpret_cast<const char*>(node->ns->prefix) + std::string(":")
+                                      : std::string();
+}
+
+// A node's XML carrying the namespace declarations it needs, to stand in
+// another part.
+void AppendStandaloneNode(std::string& out, xmlNode* node) {
+  xmlNode* copy = xmlDocCopyNode(node, node->doc, 1);
+  if (!copy) throw Error(ErrorKind::Io, "Out of memory.");
+  AppendNode(out, node->doc, copy);
+  xmlFreeNode(copy);
+}
 
 // Text of a CT_Rst (<si> or <is>): its t and r/t, not the phonetic runs.
 void ReadRst(xmlNode* node, SharedString& out) {
@@ -153,9 +171,30 @@ void ReadRst(xmlNode* node, SharedString& out) {
     }
   }
   out.text = DecodeExcelEscapes(out.text);
-  if (rich)
-    for (xmlNode* c = node->children; c; c = c->next)
-      if (c->type == XML_ELEMENT_NODE) AppendNode(out.rich, node->doc, c);
+  if (!rich) return;
+  // Rich runs of a part that prefixes its elements carry their declarations.
+  bool prefixed = !PrefixOf(xmlDocGetRootElement(node->doc)).empty();
+  for (xmlNode* c = node->children; c; c = c->next)
+    if (c->type != XML_ELEMENT_NODE) continue;
+    else if (prefixed) AppendStandaloneNode(out.rich, c);
+    else AppendNode(out.rich, node->doc, c);
+}
+
+// The namespace declarations and attributes of a root element, as written,
+// but for the attributes named.
+std::string RootAttributes(const xmlNode* root, std::initializer_list<const char*> skip) {
+  std::string out;
+  for (xmlNs* ns = root->nsDef; ns; ns = ns->next) {
+    out += " xmlns";
+    if (ns->prefix) {
+      out += ':';
+      out += reinterpret_cast<const char*>(ns->prefix);
+    }
+    out += "=\"";
+    AppendEscaped(out, reinterpret_cast<const char*>(ns->href), true);
+    out += '"';
+  }
+  return out + OtherAttrs(root, skip);
 }
 
 // The rank of a worksheet child in the schema's sequence.
@@ -173,42 +212,57 @@ int Rank(const char* name) {
   return -1;
 }
 
+// The shared-string table of a save: the table as read, in its order, and
+// the strings added since.
 class SstBuilder {
  public:
+  explicit SstBuilder(const SharedStringTable& table) : table_(table) {
+    for (std::size_t i = 0; i < table.items.size(); ++i)
+      index_.try_emplace(Key(table.items[i].text, table.items[i].rich), static_cast<int>(i));
+  }
   int Index(const std::string& text, const std::string& rich) {
     ++count_;
-    std::string key = text;
-    key += '\0';
-    key += rich;
-    auto [it, inserted] = index_.try_emplace(std::move(key), static_cast<int>(items_.size()));
-    if (inserted) items_.push_back({text, rich});
+    auto [it, inserted] =
+        index_.try_emplace(Key(text, rich), static_cast<int>(table_.items.size() + added_.size()));
+    if (inserted) added_.push_back({text, rich, {}});
     return it->second;
   }
-  bool empty() const { return items_.empty(); }
+  // Strings were added: the table as read no longer serves.
+  bool changed() const { return !added_.empty(); }
   std::string Xml() const {
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<sst xmlns=\"";
-    out += kMainNs;
-    out += "\" count=\"" + std::to_string(count_) + "\" uniqueCount=\"" + std::to_string(items_.size()) + "\">";
-    for (const auto& s : items_) {
-      out += "<si>";
+    const std::string& p = table_.prefix;
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<" + p + "sst";
+    out += table_.root_attrs.empty() ? std::string(" xmlns=\"") + kMainNs + "\"" : table_.root_attrs;
+    out += " count=\"" + std::to_string(count_) + "\" uniqueCount=\"" +
+           std::to_string(table_.items.size() + added_.size()) + "\">";
+    for (const auto& s : table_.items) out += s.xml;
+    for (const auto& s : added_) {
+      out += "<" + p + "si>";
       if (!s.rich.empty()) {
         out += s.rich;
       } else {
         bool keep = !s.text.empty() && (s.text.front() == ' ' || s.text.back() == ' ' ||
                                         s.text.find_first_of("\n\t") != std::string::npos);
-        out += keep ? "<t xml:space=\"preserve\">" : "<t>";
+        out += "<" + p + (keep ? "t xml:space=\"preserve\">" : "t>");
         AppendEscaped(out, s.text);
-        out += "</t>";
+        out += "</" + p + "t>";
       }
-      out += "</si>";
+      out += "</" + p + "si>";
     }
-    out += "</sst>";
+    out += "</" + p + "sst>";
     return out;
   }
 
  private:
+  static std::string Key(const std::string& text, const std::string& rich) {
+    std::string key = text;
+    key += '\0';
+    key += rich;
+    return key;
+  }
+  const SharedStringTable& table_;
   std::unordered_map<std::string, int> index_;
-  std::vector<SharedString> items_;
+  std::vector<SharedString> added_;
   long count_ = 0;
 };
 
@@ -261,11 +315,21 @@ struct Io {
         throw Error(ErrorKind::Malformed, "'" + name + "' is damaged: the part " + entry + " occurs twice.");
       std::uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
       std::uint64_t comp = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
-      if (size > limits.max_part_size || total + size > limits.max_total_size ||
-          (size > (1u << 20) && comp * limits.max_ratio < size))
-        throw Error(ErrorKind::TooLarge, "'" + name + "' cannot be opened: the part " + entry +
-                                             " would unpack to " + std::to_string(size) +
-                                             " bytes, beyond what a workbook needs (a zip bomb?).");
+      std::string limit;
+      if (size > limits.max_part_size)
+        limit = std::to_string(limits.max_part_size) + " bytes for one part";
+      else if (total + size > limits.max_total_size)
+        limit = std::to_string(limits.max_total_size) + " bytes for all parts";
+      else if (size > (1u << 20) && comp * limits.max_ratio < size)
+        limit = std::to_string(limits.max_ratio) + " times a part's packed size";
+      if (!limit.empty()) {
+        std::string what = "'" + name + "' cannot be opened: the part " + entry + " would unpack to " +
+                           std::to_string(size) + " bytes, ";
+        // A sheet that large is a real workbook beyond what is read here; anything else is suspect.
+        what += IsSheetPart(entry) ? "beyond this system's limit of " + limit + "."
+                                   : "beyond what a workbook needs (a zip bomb?).";
+        throw Error(ErrorKind::TooLarge, what);
+      }
       total += size;
       zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
       if (!f)
@@ -341,6 +405,7 @@ struct Io {
     } else {
       impl.workbook_rels = ParseXml(
           "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>", rels_part);
+      impl.rels_changed = true;
     }
     for (xmlNode* r = xmlDocGetRootElement(impl.workbook_rels)->children; r; r = r->next) {
       if (!Is(r, "Relationship") || Attr(r, "TargetMode") == "External") continue;
@@ -361,14 +426,18 @@ struct Io {
     }
 
     // Shared strings.
-    std::vector<SharedString> sst;
+    std::vector<SharedString>& sst = impl.shared_strings.items;
     if (!impl.shared_strings_part.empty()) {
       if (const std::string* s = FindPart(impl.parts, impl.shared_strings_part)) {
         std::unique_ptr<xmlDoc, DocDeleter> doc(ParseXml(*s, impl.shared_strings_part));
-        for (xmlNode* si = xmlDocGetRootElement(doc.get())->children; si; si = si->next)
+        xmlNode* root = xmlDocGetRootElement(doc.get());
+        impl.shared_strings.prefix = PrefixOf(root);
+        impl.shared_strings.root_attrs = RootAttributes(root, {"count", "uniqueCount"});
+        for (xmlNode* si = root->children; si; si = si->next)
           if (Is(si, "si")) {
             sst.emplace_back();
             ReadRst(si, sst.back());
+            AppendNode(sst.back().xml, doc.get(), si);
           }
       }
     }
@@ -384,18 +453,21 @@ struct Io {
                                                                                          : Visibility::Visible;
       sheet->impl_->sheet_id = Attr(s, "sheetId");
       sheet->impl_->rel_id = Attr(s, "id");
+      sheet->impl_->dirty = false;
+      if (sheet->impl_->rel_id.empty()) {
+        // Named without a part (an old macro module or dialog): kept in the
+        // workbook as it is, with nothing to read or write.
+        sheet->opaque_ = true;
+        book->sheets_.push_back(std::move(sheet));
+        continue;
+      }
       auto rel = rels.find(sheet->impl_->rel_id);
       if (rel == rels.end()) throw malformed("the sheet '" + sheet->name_ + "' has no part.");
       sheet->impl_->part = rel->second.second;
       const std::string* data = FindPart(impl.parts, sheet->impl_->part);
       if (!data) throw malformed("the part " + sheet->impl_->part + " of the sheet '" + sheet->name_ + "' is missing.");
-      if (EndsWith(rel->second.first, "/worksheet")) {
-        ReadSheet(*book, *sheet, *data, sst);
-      } else {
-        sheet->opaque_ = true;
-        sheet->impl_->raw = *data;
-      }
-      sheet->impl_->dirty = false;
+      if (EndsWith(rel->second.first, "/worksheet")) ReadSheet(*book, *sheet, *data, sst);
+      else sheet->opaque_ = true;  // a chart, dialog or macro sheet: its part is kept as read
       book->sheets_.push_back(std::move(sheet));
     }
     if (book->sheets_.empty()) throw malformed("it has no sheet.");
@@ -403,6 +475,7 @@ struct Io {
     if (xmlNode* views = FirstChild(wb_root, "bookViews"))
       if (xmlNode* view = FirstChild(views, "workbookView")) active = ParseInt(Attr(view, "activeTab"), 0);
     book->active_sheet_ = std::clamp(active + 1, 1, book->SheetCount());
+    book->Sheet(book->active_sheet_).impl_->read_active = true;
     return book;
   }
 
@@ -470,6 +543,7 @@ struct Io {
         p.hash_value = Attr(c, "hashValue");
         p.salt_value = Attr(c, "saltValue");
         p.spin_count = static_cast<std::uint32_t>(std::strtoul(Attr(c, "spinCount").c_str(), nullptr, 10));
+        p.kept_unprotected = !p.sheet;
         drop.push_back(c);
       } else if (Is(c, "sheetViews")) {
         if (xmlNode* view = FirstChild(c, "sheetView")) {
@@ -559,6 +633,9 @@ struct Io {
           cell.formula_attrs = OtherAttrs(f, {});
         }
         std::string vt = v ? NodeText(v) : std::string();
+        // <v/>: no cached value (formulas written by Python tools), but for a
+        // formula's text result, which may be the empty text.
+        if (vt.empty() && t != "str") v = nullptr;
         if (t == "s") {
           if (v) {
             int idx = ParseInt(vt, -1);
@@ -576,6 +653,7 @@ struct Io {
           }
         } else if (t == "str" || t == "d") {
           if (v) cell.value = Value::Text(DecodeExcelEscapes(vt));
+          cell.iso_date = t == "d";
         } else if (t == "b") {
           if (v) cell.value = Value::Bool(vt == "1" || vt == "true");
         } else if (t == "e") {
@@ -607,6 +685,8 @@ struct Io {
     UpdateViews(sheet, root, active);
     UpdatePageSetup(sheet, root);
 
+    // The generated elements take the prefix the file gives its elements.
+    const std::string p = PrefixOf(root);
     std::vector<std::pair<int, std::string>> pieces;
     int rank = 0;
     for (xmlNode* c = root->children; c; c = c->next) {
@@ -620,7 +700,7 @@ struct Io {
     // The generated elements.
     {
       int r1, c1, r2, c2;
-      std::string dim = "<dimension ref=\"";
+      std::string dim = "<" + p + "dimension ref=\"";
       dim += sheet.UsedRange(r1, c1, r2, c2)
                  ? (r1 == r2 && c1 == c2 ? CellName(r1, c1) : CellName(r1, c1) + ":" + CellName(r2, c2))
                  : "A1";
@@ -628,9 +708,9 @@ struct Io {
       pieces.emplace_back(Rank("dimension"), std::move(dim));
     }
     if (!sheet.cols_.empty()) {
-      std::string cols = "<cols>";
+      std::string cols = "<" + p + "cols>";
       for (const auto& c : sheet.cols_) {
-        cols += "<col min=\"" + std::to_string(c.first) + "\" max=\"" + std::to_string(c.last) + "\"";
+        cols += "<" + p + "col min=\"" + std::to_string(c.first) + "\" max=\"" + std::to_string(c.last) + "\"";
         if (c.width) {
           cols += " width=\"";
           AppendNumber(cols, *c.width);
@@ -642,13 +722,12 @@ struct Io {
         cols += c.extra_attrs;
         cols += "/>";
       }
-      cols += "</cols>";
+      cols += "</" + p + "cols>";
       pieces.emplace_back(Rank("cols"), std::move(cols));
     }
-    pieces.emplace_back(Rank("sheetData"), SheetData(sheet, sst));
-    const Protection& p = sheet.protection_;
-    if (p.sheet || p.HasPassword()) {
-      std::string s = "<sheetProtection";
+    pieces.emplace_back(Rank("sheetData"), SheetData(sheet, sst, p));
+    if (const Protection& pr = sheet.protection_; pr.sheet || pr.HasPassword() || pr.kept_unprotected) {
+      std::string s = "<" + p + "sheetProtection";
       auto attr = [&](const char* name, const std::string& v) {
         s += ' ';
         s += name;
@@ -656,71 +735,53 @@ struct Io {
         AppendEscaped(s, v, true);
         s += '"';
       };
-      if (!p.hash_value.empty()) {
-        attr("algorithmName", p.algorithm_name);
-        attr("hashValue", p.hash_value);
-        attr("saltValue", p.salt_value);
-        attr("spinCount", std::to_string(p.spin_count));
+      if (!pr.hash_value.empty()) {
+        attr("algorithmName", pr.algorithm_name);
+        attr("hashValue", pr.hash_value);
+        attr("saltValue", pr.salt_value);
+        attr("spinCount", std::to_string(pr.spin_count));
       }
-      if (!p.legacy_hash.empty()) attr("password", p.legacy_hash);
+      if (!pr.legacy_hash.empty()) attr("password", pr.legacy_hash);
       auto flag = [&](const char* name, bool v, bool dflt) {
         if (v != dflt) attr(name, v ? "1" : "0");
       };
-      flag("sheet", p.sheet, false);
-      flag("objects", p.objects, false);
-      flag("scenarios", p.scenarios, false);
-      flag("formatCells", p.format_cells, true);
-      flag("formatColumns", p.format_columns, true);
-      flag("formatRows", p.format_rows, true);
-      flag("insertColumns", p.insert_columns, true);
-      flag("insertRows", p.insert_rows, true);
-      flag("insertHyperlinks", p.insert_hyperlinks, true);
-      flag("deleteColumns", p.delete_columns, true);
-      flag("deleteRows", p.delete_rows, true);
-      flag("selectLockedCells", p.select_locked_cells, false);
-      flag("sort", p.sort, true);
-      flag("autoFilter", p.auto_filter, true);
-      flag("pivotTables", p.pivot_tables, true);
-      flag("selectUnlockedCells", p.select_unlocked_cells, false);
+      flag("sheet", pr.sheet, false);
+      flag("objects", pr.objects, false);
+      flag("scenarios", pr.scenarios, false);
+      flag("formatCells", pr.format_cells, true);
+      flag("formatColumns", pr.format_columns, true);
+      flag("formatRows", pr.format_rows, true);
+      flag("insertColumns", pr.insert_columns, true);
+      flag("insertRows", pr.insert_rows, true);
+      flag("insertHyperlinks", pr.insert_hyperlinks, true);
+      flag("deleteColumns", pr.delete_columns, true);
+      flag("deleteRows", pr.delete_rows, true);
+      flag("selectLockedCells", pr.select_locked_cells, false);
+      flag("sort", pr.sort, true);
+      flag("autoFilter", pr.auto_filter, true);
+      flag("pivotTables", pr.pivot_tables, true);
+      flag("selectUnlockedCells", pr.select_unlocked_cells, false);
       s += "/>";
       pieces.emplace_back(Rank("sheetProtection"), std::move(s));
     }
     if (!sheet.merges_.empty()) {
-      std::string m = "<mergeCells count=\"" + std::to_string(sheet.merges_.size()) + "\">";
+      std::string m = "<" + p + "mergeCells count=\"" + std::to_string(sheet.merges_.size()) + "\">";
       for (const auto& ref : sheet.merges_) {
-        m += "<mergeCell ref=\"";
+        m += "<" + p + "mergeCell ref=\"";
         AppendEscaped(m, ref, true);
         m += "\"/>";
       }
-      m += "</mergeCells>";
+      m += "</" + p + "mergeCells>";
       pieces.emplace_back(Rank("mergeCells"), std::move(m));
     }
     std::stable_sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<";
-    if (root->ns && root->ns->prefix) {
-      out += reinterpret_cast<const char*>(root->ns->prefix);
-      out += ':';
-    }
+    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<" + p;
     out += LocalName(root);
-    for (xmlNs* ns = root->nsDef; ns; ns = ns->next) {
-      out += " xmlns";
-      if (ns->prefix) {
-        out += ':';
-        out += reinterpret_cast<const char*>(ns->prefix);
-      }
-      out += "=\"";
-      AppendEscaped(out, reinterpret_cast<const char*>(ns->href), true);
-      out += '"';
-    }
-    out += OtherAttrs(root, {});
+    out += RootAttributes(root, {});
     out += '>';
     for (auto& [r, s] : pieces) out += s;
-    out += "</";
-    if (root->ns && root->ns->prefix) {
-      out += reinterpret_cast<const char*>(root->ns->prefix);
-      out += ':';
-    }
+    out += "</" + p;
     out += LocalName(root);
     out += '>';
     return out;
@@ -735,8 +796,13 @@ struct Io {
     return cell.formula_attrs.substr(at + 5, end == std::string::npos ? std::string::npos : end - at - 5);
   }
 
-  static std::string SheetData(const Worksheet& sheet, SstBuilder& sst) {
-    std::string out = "<sheetData>";
+  // The cells, their elements with prefix p.
+  static std::string SheetData(const Worksheet& sheet, SstBuilder& sst, const std::string& p) {
+    const std::string row_open = "<" + p + "row r=\"", row_close = "</" + p + "row>";
+    const std::string c_open = "<" + p + "c r=\"", c_close = "</" + p + "c>";
+    const std::string f_open = "<" + p + "f", f_close = "</" + p + "f>";
+    const std::string v_open = "<" + p + "v>", v_close = "</" + p + "v>";
+    std::string out = "<" + p + "sheetData>";
     out.reserve(64 * 1024);
     // A shared formula whose first cell was overwritten has lost its text:
     // its other cells keep their values and drop the formula.
@@ -751,7 +817,7 @@ struct Io {
       bool attrs = row.height || row.hidden || row.style || !row.extra_attrs.empty() || row.custom_height;
       if (row.cells.empty() && !attrs) continue;
       std::string rs = std::to_string(r);
-      out += "<row r=\"" + rs + "\"";
+      out += row_open + rs + "\"";
       if (row.style) out += " s=\"" + std::to_string(*row.style) + "\" customFormat=\"1\"";
       if (row.height) {
         out += " ht=\"";
@@ -769,7 +835,7 @@ struct Io {
       for (const auto& [c, cell] : row.cells) {
         bool formula = cell.has_formula && !(cell.formula.empty() && !SharedIndex(cell).empty() &&
                                              !groups_with_text.count(SharedIndex(cell)));
-        out += "<c r=\"";
+        out += c_open;
         out += ColumnName(c);
         out += rs;
         out += '"';
@@ -777,7 +843,7 @@ struct Io {
         const Value& v = cell.value;
         const char* t = nullptr;
         switch (v.type) {
-          case ValueType::Text: t = formula ? "str" : "s"; break;
+          case ValueType::Text: t = cell.iso_date ? "d" : formula ? "str" : "s"; break;
           case ValueType::Boolean: t = "b"; break;
           case ValueType::Error: t = "e"; break;
           default: break;
@@ -794,41 +860,45 @@ struct Io {
         }
         out += '>';
         if (formula) {
-          out += "<f";
+          out += f_open;
           out += cell.formula_attrs;
           if (cell.formula.empty()) {
             out += "/>";
           } else {
             out += '>';
             AppendEscaped(out, cell.formula);
-            out += "</f>";
+            out += f_close;
           }
         }
         switch (v.type) {
           case ValueType::Text:
-            out += "<v>";
-            if (formula) AppendEscaped(out, v.text);
+            out += v_open;
+            if (formula || cell.iso_date) AppendEscaped(out, v.text);
             else out += std::to_string(sst.Index(v.text, cell.rich));
-            out += "</v>";
+            out += v_close;
             break;
           case ValueType::Number:
-            out += "<v>";
+            out += v_open;
             AppendNumber(out, v.number);
-            out += "</v>";
+            out += v_close;
             break;
-          case ValueType::Boolean: out += v.boolean ? "<v>1</v>" : "<v>0</v>"; break;
+          case ValueType::Boolean:
+            out += v_open;
+            out += v.boolean ? '1' : '0';
+            out += v_close;
+            break;
           case ValueType::Error:
-            out += "<v>";
+            out += v_open;
             AppendEscaped(out, v.text);
-            out += "</v>";
+            out += v_close;
             break;
           case ValueType::Empty: break;
         }
-        out += "</c>";
+        out += c_close;
       }
-      out += "</row>";
+      out += row_close;
     }
-    out += "</sheetData>";
+    out += "</" + p + "sheetData>";
     return out;
   }
 
@@ -939,25 +1009,32 @@ struct Io {
     };
     std::map<std::string, std::string> generated;
     std::set<std::string> dropped;
-    SstBuilder sst;
-    for (const auto& s : book.sheets_)
-      generated[s->impl_->part] = s->opaque_ ? s->impl_->raw : WriteSheet(book, *s, sst);
+    SstBuilder sst(impl.shared_strings);
+    // A sheet the model did not change is written back as read: its shared
+    // strings and formats keep their indices.
+    for (const auto& s : book.sheets_) {
+      bool active = book.active_sheet_ == book.PositionOf(*s);
+      bool as_read = !s->impl_->dirty && active == s->impl_->read_active;
+      if (!s->opaque_ && !as_read) generated[s->impl_->part] = WriteSheet(book, *s, sst);
+    }
 
     xmlNode* rels_root = xmlDocGetRootElement(impl.workbook_rels);
     xmlNode* types = xmlDocGetRootElement(impl.content_types);
     // Relationships of new sheets.
     for (const auto& s : book.sheets_) {
-      if (!s->impl_->rel_id.empty()) continue;
+      if (!s->impl_->rel_id.empty() || s->opaque_) continue;
       s->impl_->rel_id = NewRelId(rels_root);
       AddRel(rels_root, s->impl_->rel_id, "worksheet", relative(s->impl_->part));
       EnsureOverride(types, s->impl_->part, kCtWorksheet);
+      impl.rels_changed = impl.types_changed = true;
     }
     // Shared strings.
-    if (!sst.empty() || !impl.shared_strings_part.empty()) {
+    if (sst.changed()) {
       if (impl.shared_strings_part.empty()) {
         impl.shared_strings_part = dir + "sharedStrings.xml";
         AddRel(rels_root, NewRelId(rels_root), "sharedStrings", relative(impl.shared_strings_part));
         EnsureOverride(types, impl.shared_strings_part, kCtSst);
+        impl.rels_changed = impl.types_changed = true;
       }
       generated[impl.shared_strings_part] = sst.Xml();
     }
@@ -968,6 +1045,7 @@ struct Io {
     if (!has_styles_rel) {
       AddRel(rels_root, NewRelId(rels_root), "styles", relative(impl.styles_part));
       EnsureOverride(types, impl.styles_part, kCtStyles);
+      impl.rels_changed = impl.types_changed = true;
     }
     generated[impl.styles_part] = book.styles_.impl->Serialize();
     // A calculation chain that names a formula no longer there upsets Excel: drop it.
@@ -982,11 +1060,13 @@ struct Io {
             if (Is(o, "Override") && Lower(Attr(o, "PartName")) == Lower("/" + part)) {
               xmlUnlinkNode(o);
               xmlFreeNode(o);
+              impl.types_changed = true;
             }
             o = on;
           }
           xmlUnlinkNode(r);
           xmlFreeNode(r);
+          impl.rels_changed = true;
         }
         r = next;
       }
@@ -998,9 +1078,16 @@ struct Io {
       if (ns->href && (std::strcmp(reinterpret_cast<const char*>(ns->href), kRelNs) == 0 ||
                        std::strstr(reinterpret_cast<const char*>(ns->href), "officeDocument/relationships")))
         r_ns = ns;
-    if (!r_ns) r_ns = xmlNewNs(wb_root, BAD_CAST kRelNs, BAD_CAST "r");
+    bool& changed = impl.workbook_changed;
+    if (!r_ns) {
+      r_ns = xmlNewNs(wb_root, BAD_CAST kRelNs, BAD_CAST "r");
+      changed = true;
+    }
     xmlNode* sheets = FirstChild(wb_root, "sheets");
-    if (!sheets) sheets = xmlNewChild(wb_root, wb_root->ns, BAD_CAST "sheets", nullptr);
+    if (!sheets) {
+      sheets = xmlNewChild(wb_root, wb_root->ns, BAD_CAST "sheets", nullptr);
+      changed = true;
+    }
     std::vector<xmlNode*> old;
     for (xmlNode* c = sheets->children; c; c = c->next) old.push_back(c);
     std::size_t i = 0;
@@ -1012,9 +1099,16 @@ struct Io {
       if (!n) {
         n = xmlNewChild(sheets, wb_root->ns, BAD_CAST "sheet", nullptr);
         xmlSetNsProp(n, r_ns, BAD_CAST "id", BAD_CAST s->impl_->rel_id.c_str());
+        changed = true;
       }
-      if (Attr(n, "name") != s->name_) SetAttr(n, "name", s->name_);
-      if (Attr(n, "sheetId") != s->impl_->sheet_id) SetAttr(n, "sheetId", s->impl_->sheet_id);
+      if (Attr(n, "name") != s->name_) {
+        SetAttr(n, "name", s->name_);
+        changed = true;
+      }
+      if (Attr(n, "sheetId") != s->impl_->sheet_id) {
+        SetAttr(n, "sheetId", s->impl_->sheet_id);
+        changed = true;
+      }
       const char* state = s->visibility_ == Visibility::Hidden ? "hidden"
                           : s->visibility_ == Visibility::VeryHidden ? "veryHidden" : nullptr;
       std::string had = Attr(n, "state");
@@ -1022,27 +1116,45 @@ struct Io {
       if (had != (state ? state : "")) {
         if (state) SetAttr(n, "state", state);
         else RemoveAttr(n, "state");
+        changed = true;
       }
     }
+    // The active sheet; without a view the first one is.
     xmlNode* views = FirstChild(wb_root, "bookViews");
-    if (!views) {
-      views = xmlNewDocNode(impl.workbook_doc, wb_root->ns, BAD_CAST "bookViews", nullptr);
-      xmlAddPrevSibling(sheets, views);
-    }
     xmlNode* view = FirstChild(views, "workbookView");
-    if (!view) view = xmlNewChild(views, wb_root->ns, BAD_CAST "workbookView", nullptr);
-    std::string tab = std::to_string(std::max(book.active_sheet_ - 1, 0));
-    if (Attr(view, "activeTab") != tab && !(tab == "0" && !HasAttr(view, "activeTab"))) SetAttr(view, "activeTab", tab);
-    if (ParseInt(Attr(view, "firstSheet"), 0) > book.active_sheet_ - 1) RemoveAttr(view, "firstSheet");
-    generated[impl.workbook_part] = DumpDoc(impl.workbook_doc);
-    generated[RelsPartOf(impl.workbook_part)] = DumpDoc(impl.workbook_rels);
-    generated["[Content_Types].xml"] = DumpDoc(impl.content_types);
+    if (!view && book.active_sheet_ > 1) {
+      if (!views) {
+        views = xmlNewDocNode(impl.workbook_doc, wb_root->ns, BAD_CAST "bookViews", nullptr);
+        xmlAddPrevSibling(sheets, views);
+      }
+      view = xmlNewChild(views, wb_root->ns, BAD_CAST "workbookView", nullptr);
+      changed = true;
+    }
+    if (view) {
+      std::string tab = std::to_string(std::max(book.active_sheet_ - 1, 0));
+      if (Attr(view, "activeTab") != tab && !(tab == "0" && !HasAttr(view, "activeTab"))) {
+        SetAttr(view, "activeTab", tab);
+        changed = true;
+      }
+      if (ParseInt(Attr(view, "firstSheet"), 0) > book.active_sheet_ - 1) {
+        RemoveAttr(view, "firstSheet");
+        changed = true;
+      }
+    }
+    // Unchanged, the workbook, its relationships and the content types go back as read.
+    if (impl.workbook_changed) generated[impl.workbook_part] = DumpDoc(impl.workbook_doc);
+    if (impl.rels_changed) generated[RelsPartOf(impl.workbook_part)] = DumpDoc(impl.workbook_rels);
+    if (impl.types_changed) generated["[Content_Types].xml"] = DumpDoc(impl.content_types);
 
     // The package.
     std::vector<std::pair<std::string, const std::string*>> out;
     std::set<std::string> done;
-    for (const auto& name : {std::string("[Content_Types].xml")}) {
-      out.emplace_back(name, &generated[name]);
+    {
+      const std::string name = "[Content_Types].xml";
+      auto g = generated.find(name);
+      out.emplace_back(name, g != generated.end() ? &g->second : FindPart(impl.parts, name));
+      for (const auto& part : impl.parts)
+        if (Lower(part.first) == Lower(name)) done.insert(part.first);
       done.insert(name);
     }
     for (const auto& [name, bytes] : impl.parts) {

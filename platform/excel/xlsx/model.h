@@ -98,6 +98,7 @@ struct Cell {
   std::string formula;       // without "="; empty when none
   std::string formula_attrs; // raw attributes of <f> (t="shared" si="0" ...), kept
   bool has_formula = false;  // an <f> element (shared formulas may have empty text)
+  bool iso_date = false;     // t="d": the text is an ISO 8601 date, written back as one
   int style = 0;             // index into the workbook's cell formats
   std::string rich;          // raw inner XML of a rich-text string, kept while the text is unchanged
   std::string extra_attrs;   // other raw attributes of <c> (cm, vm, ph), kept
@@ -136,6 +137,9 @@ struct Protection {
   std::string legacy_hash;  // "CBEB": 4 hex digits, empty when none
   std::string algorithm_name, hash_value, salt_value;  // the hashed form, base64
   std::uint32_t spin_count = 0;
+  // The file has the element even though it protects nothing (sheet="0", a
+  // leftover of an earlier protection): it is written back.
+  bool kept_unprotected = false;
 
   bool HasPassword() const { return !legacy_hash.empty() || !hash_value.empty(); }
   // True when the password opens this protection (no password: any password,
@@ -190,7 +194,8 @@ class Worksheet {
   void SetName(const std::string& name);  // Invalid on a bad or duplicate name
   Visibility visibility() const { return visibility_; }
   void SetVisibility(Visibility v) { visibility_ = v; Touch(); }
-  // A chart sheet or dialog sheet: kept as it is, with no cells.
+  // A chart sheet, dialog sheet or macro sheet, or a sheet the workbook names
+  // without a part: kept as it is, with no cells.
   bool IsWorksheet() const { return !opaque_; }
 
   // Cells. Find returns null for a cell that is not stored.
@@ -258,6 +263,7 @@ class Worksheet {
   friend struct Io;
   explicit Worksheet(Workbook* book);
   void Touch();
+  void DropFormula(int row, int column, Cell& cell);  // of a cell about to be overwritten
 
   Workbook* book_;
   std::string name_;

@@ -232,12 +232,37 @@ void AppendNode(std::string& out, xmlDoc* doc, xmlNode* node) {
   xmlBufferFree(buf);
 }
 
+namespace {
+// A document type declaration in the prolog. Refused before parsing, since
+// the parser runs without its guards for huge documents.
+bool HasDoctype(std::string_view bytes) {
+  for (std::size_t at = bytes.find('<'); at != std::string_view::npos; at = bytes.find('<', at + 1)) {
+    std::string_view rest = bytes.substr(at);
+    if (rest.substr(0, 2) == "<?") {
+      at = bytes.find("?>", at);
+    } else if (rest.substr(0, 4) == "<!--") {
+      at = bytes.find("-->", at);
+    } else {
+      return rest.substr(0, 9) == "<!DOCTYPE";
+    }
+    if (at == std::string_view::npos) return false;
+  }
+  return false;
+}
+}  // namespace
+
 xmlDoc* ParseXml(std::string_view bytes, const std::string& part_name) {
   if (bytes.size() > 0x7FFFFFFF) throw Error(ErrorKind::TooLarge, "The part " + part_name + " is too large.");
+  if (HasDoctype(bytes))
+    throw Error(ErrorKind::Malformed,
+                "The part " + part_name + " carries a document type declaration, which a workbook never has.");
   xmlParserCtxt* ctxt = xmlNewParserCtxt();
   if (!ctxt) throw Error(ErrorKind::Io, "Out of memory while reading " + part_name + ".");
   xmlDoc* doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), part_name.c_str(), nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT);
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT |
+                                      // Real sheets pass libxml2's guard of 10 MB text nodes and deep
+                                      // lookups; the package's own Limits bound the sizes.
+                                      XML_PARSE_HUGE);
   std::string message;
   if (!doc || !ctxt->wellFormed) {
     const xmlError* e = xmlCtxtGetLastError(ctxt);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "excel/xlsx/book_impl.h"
+#include "excel/xlsx/shared_formula.h"
 #include "excel/xlsx/styles_impl.h"
 
 namespace xlsx {
@@ -71,13 +72,13 @@ int Worksheet::StyleAt(int row, int column) const {
 
 Cell& Worksheet::At(int row, int column) {
   CheckCell(row, column);
+  Touch();  // the caller gets a cell to change
   Row& r = rows_[row];
   auto it = r.cells.find(column);
   if (it != r.cells.end()) return it->second;
   int style = StyleAt(row, column);
   Cell& cell = r.cells[column];
   cell.style = style;
-  Touch();
   return cell;
 }
 
@@ -88,25 +89,24 @@ Value Worksheet::GetValue(int row, int column) const {
 
 void Worksheet::SetValue(int row, int column, Value value) {
   Cell& c = At(row, column);
-  if (c.has_formula) book_->impl_->formulas_changed = true;
-  if (!(c.value == value)) c.rich.clear();
+  DropFormula(row, column, c);
+  if (!(c.value == value)) {
+    c.rich.clear();
+    c.iso_date = false;
+  }
   c.value = std::move(value);
-  c.formula.clear();
-  c.formula_attrs.clear();
-  c.has_formula = false;
-  Touch();
 }
 
 void Worksheet::SetFormula(int row, int column, std::string formula, Value cached) {
   Cell& c = At(row, column);
+  DropFormula(row, column, c);
   if (!formula.empty() && formula.front() == '=') formula.erase(0, 1);
   c.formula = std::move(formula);
-  c.formula_attrs.clear();
   c.has_formula = true;
   c.value = std::move(cached);
   c.rich.clear();
+  c.iso_date = false;
   book_->impl_->formulas_changed = true;
-  Touch();
 }
 
 void Worksheet::Clear(int row, int column) {
@@ -114,13 +114,20 @@ void Worksheet::Clear(int row, int column) {
   if (r == rows_.end()) return;
   auto c = r->second.cells.find(column);
   if (c == r->second.cells.end()) return;
-  if (c->second.has_formula) book_->impl_->formulas_changed = true;
+  DropFormula(row, column, c->second);
   c->second.value = Value{};
-  c->second.formula.clear();
-  c->second.formula_attrs.clear();
-  c->second.has_formula = false;
   c->second.rich.clear();
+  c->second.iso_date = false;
   Touch();
+}
+
+void Worksheet::DropFormula(int row, int column, Cell& cell) {
+  if (!cell.has_formula) return;
+  HandOnSharedFormula(rows_, row, column);
+  cell.formula.clear();
+  cell.formula_attrs.clear();
+  cell.has_formula = false;
+  book_->impl_->formulas_changed = true;
 }
 
 void Worksheet::SetStyle(int row, int column, int xf) {
@@ -292,6 +299,8 @@ void Worksheet::Protect(std::string_view password_utf8, bool drawing_objects, bo
 }
 
 void Worksheet::Unprotect() {
+  // Nothing protected: nothing to take away (a leftover element stays as the file has it).
+  if (!protection_.sheet && !protection_.objects && !protection_.scenarios) return;
   Protection p;
   p.select_locked_cells = protection_.select_locked_cells;
   p.select_unlocked_cells = protection_.select_unlocked_cells;
