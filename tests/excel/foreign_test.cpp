@@ -148,9 +148,20 @@ TEST(ForeignWorkbooks, HugeSheets) {
       data += "<c r=\"" + CellName(r, c) + "\" t=\"str\"><v>" + std::to_string(r * 31 + c * 7) + "-text</v></c>";
     data += "</row>";
   }
-  std::string sheet = Sheet(data);
+  // LibreOffice's page set-up after the cells: parsing it, libxml2's guard
+  // looks back over the whole sheet.
+  std::string sheet = Sheet(
+      data, "",
+      R"(<printOptions headings="false" gridLines="false" gridLinesSet="true" horizontalCentered="false" )"
+      R"(verticalCentered="false"/><pageMargins left="0.7875" right="0.7875" top="1.05277777777778" )"
+      R"(bottom="1.05277777777778" header="0.7875" footer="0.7875"/><pageSetup paperSize="9" scale="100" )"
+      R"(fitToWidth="1" fitToHeight="1" pageOrder="downThenOver" orientation="portrait" blackAndWhite="false" )"
+      R"(draft="false" cellComments="none" firstPageNumber="1" useFirstPageNumber="true" horizontalDpi="300" )"
+      R"(verticalDpi="300" copies="1"/><headerFooter differentFirst="false" differentOddEven="false">)"
+      R"(<oddHeader>&amp;C&amp;&quot;DejaVu Serif,Book&quot;&amp;12&amp;A</oddHeader>)"
+      R"(<oddFooter>&amp;C&amp;&quot;DejaVu Serif,Book&quot;&amp;12Page &amp;P</oddFooter></headerFooter>)");
   ASSERT_GT(sheet.size(), 11u << 20);
-  std::string bytes = testzip::Pack(Book({{"S", sheet}}));
+  std::string bytes = testzip::Pack(Book({{"S", sheet}}), /*store=*/true);
   auto book = Workbook::LoadFromMemory(bytes, "big.xlsx");
   EXPECT_EQ(book->Sheet(1).GetValue(23000, 12).text, std::to_string(23000 * 31 + 12 * 7) + "-text");
 
