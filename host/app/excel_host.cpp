@@ -45,18 +45,23 @@ std::vector<std::u16string> ListedAddIns() {
   if (!addins) return listed;
   for (const auto& [name, key] : addins->subkeys) {
     auto behavior = key->values.find(u"LoadBehavior");
-    if (behavior == key->values.end() || behavior->second.type != com::registry::Value::Type::Dword) continue;
+    if (behavior == key->values.end() || behavior->second.type != com::registry::Value::Type::Dword)
+      continue;
     if ((behavior->second.dword & kLoadAtStartup) == kLoadAtStartup) listed.push_back(key->name);
   }
   return listed;
 }
 
-ExcelHost::ExcelHost() {
-  if (com::FAILED(com::CoInitialize(nullptr))) throw std::runtime_error("COM cannot be started on this thread");
+ExcelHost::ExcelHost() : ExcelHost([] { return excel::CreateApplication(); }) {}
+
+ExcelHost::ExcelHost(const std::function<com::ComPtr<excel::_Application>()>& make_application) {
+  if (com::FAILED(com::CoInitialize(nullptr)))
+    throw std::runtime_error("COM cannot be started on this thread");
   open_ = true;
   bars_ = std::make_unique<office::CommandBarsHost>();
-  application_ = excel::CreateApplication();
-  if (!application_ || com::FAILED(excel::SetCommandBars(application_.Get(), bars_->Bars().Get()))) {
+  application_ = make_application();
+  if (!application_ ||
+      com::FAILED(excel::SetCommandBars(application_.Get(), bars_->Bars().Get()))) {
     Close();
     throw std::runtime_error("the spreadsheet application cannot be created");
   }
@@ -73,7 +78,8 @@ void ExcelHost::LoadAddIns() {
     com::HRESULT hr = com::CreateInstanceByName(progid, IDTExtensibility2::iid, object.PutVoid());
     if (com::SUCCEEDED(hr)) {
       CustomArray custom;
-      hr = object->OnConnection(application_.Get(), AddInDesignerObjects::ext_cm_Startup, nullptr, custom.Put());
+      hr = object->OnConnection(application_.Get(), AddInDesignerObjects::ext_cm_Startup, nullptr,
+                                custom.Put());
     }
     if (com::SUCCEEDED(hr))
       addin.object = object;

@@ -1,12 +1,15 @@
 #pragma once
-// The spreadsheet host as the command line plays it: it starts COM, creates
-// the Application with its Office command bars, and connects every COM
-// add-in listed for the spreadsheet in the registry to load at start-up;
-// closing disconnects them and lets their libraries go.
+// The spreadsheet host: it starts COM, gives the Application its Office
+// command bars, and connects every COM add-in listed for the spreadsheet in
+// the registry to load at start-up; closing disconnects them and lets their
+// libraries go. The command line plays it over the .xlsx stand-in; inside
+// LibreOffice (host/office) it runs over the Application backed by that
+// LibreOffice.
 //
 //   velmora::host::ExcelHost excel;               // started, add-ins connected
 //   excel.CommandBars().Click("关于");
 //   excel.Close();                                  // or at destruction
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,16 +29,20 @@ inline constexpr std::uint32_t kLoadAtStartup = 3;
 
 // An add-in the host tried to load.
 struct AddIn {
-  std::string progid;  // UTF-8
+  std::string progid;                                           // UTF-8
   com::ComPtr<AddInDesignerObjects::IDTExtensibility2> object;  // empty when it failed
-  std::string error;   // UTF-8: why it could not be loaded or connected
+  std::string error;  // UTF-8: why it could not be loaded or connected
 };
 
 class ExcelHost {
  public:
-  // Starts. Raises std::runtime_error when COM or the Application cannot be
-  // started; an add-in that fails is recorded in AddIns() and left out.
+  // Starts over the .xlsx stand-in's Application. Raises std::runtime_error
+  // when COM or the Application cannot be started; an add-in that fails is
+  // recorded in AddIns() and left out.
   ExcelHost();
+  // Starts over the Application that make_application creates once COM is
+  // up (it may hand back null: the host then raises as above).
+  explicit ExcelHost(const std::function<com::ComPtr<excel::_Application>()>& make_application);
   ~ExcelHost();
   ExcelHost(const ExcelHost&) = delete;
   ExcelHost& operator=(const ExcelHost&) = delete;

@@ -35,8 +35,8 @@ struct ControlView {
   bool visible = true;
   bool temporary = false;
   bool built_in = false;
-  long style = 0;                 // buttons
-  std::size_t sinks = 0;          // buttons: event sinks advised now
+  long style = 0;                       // buttons
+  std::size_t sinks = 0;                // buttons: event sinks advised now
   com::ComPtr<com::IUnknown> identity;  // the control's IUnknown
   std::vector<ControlView> controls;    // pop-ups
 };
@@ -54,9 +54,15 @@ struct BarView {
 // What a click did.
 struct ClickResult {
   bool found = false;
-  std::string path;         // "Bar > Popup > Caption", UTF-8
+  std::string path;  // "Bar > Popup > Caption", UTF-8
   std::size_t sinks_called = 0;
-  bool cancel = false;      // the cancel flag as it came back from the sinks
+  bool cancel = false;  // the cancel flag as it came back from the sinks
+};
+
+// A button a user can reach.
+struct FoundButton {
+  com::ComPtr<com::IUnknown> identity;  // null when none was found
+  std::string path;                     // "Bar > Popup > Caption", UTF-8
 };
 
 class CommandBarsHost {
@@ -72,11 +78,13 @@ class CommandBarsHost {
   // The bars in their order, with their controls in order.
   std::vector<BarView> View() const;
 
-  // Clicks the button whose tag equals text (UTF-8), or else the first one
-  // whose caption equals it, looking through the visible bars in order and
-  // their visible controls depth first, as a user reaching it would. The
-  // Click event goes to every sink advised on the button (Invoke DISPID 1,
-  // the button and a cancel flag by reference).
+  // The button whose tag equals text (UTF-8), or else the first one whose
+  // caption equals it, looking through the visible bars in order and their
+  // visible controls depth first, as a user reaching it would.
+  FoundButton Find(const std::string& caption_or_tag) const;
+  // Clicks the button Find finds. The Click event goes to every sink advised
+  // on the button (Invoke DISPID 1, the button and a cancel flag by
+  // reference).
   ClickResult Click(const std::string& caption_or_tag);
 
   // The host closes: every sink is released, and the temporary bars and

@@ -32,7 +32,8 @@ ControlView ViewOf(Office::CommandBarControl* control) {
 
 // The first visible button below controls whose tag (first pass) or caption
 // (second pass) is text; path gets the captions on the way.
-ButtonObject* FindButton(const ControlsObject& controls, const std::u16string& text, bool by_tag, std::string* path) {
+ButtonObject* FindButton(const ControlsObject& controls, const std::u16string& text, bool by_tag,
+                         std::string* path) {
   for (const auto& item : controls.Items()) {
     ControlImpl* impl = ImplOf(item.Get());
     if (!impl->state.visible) continue;
@@ -74,28 +75,32 @@ std::vector<BarView> CommandBarsHost::View() const {
     view.menu_bar = bar->menu_bar;
     view.built_in = bar->built_in;
     view.temporary = bar->temporary;
-    for (const auto& control : bar->controls->Items()) view.controls.push_back(ViewOf(control.Get()));
+    for (const auto& control : bar->controls->Items())
+      view.controls.push_back(ViewOf(control.Get()));
     views.push_back(std::move(view));
   }
   return views;
 }
 
-ClickResult CommandBarsHost::Click(const std::string& caption_or_tag) {
-  ClickResult result;
+FoundButton CommandBarsHost::Find(const std::string& caption_or_tag) const {
   std::u16string text = win::Utf8ToWide(caption_or_tag);
   for (bool by_tag : {true, false}) {
     for (const auto& bar : impl_->bars->Items()) {
       if (!bar->visible) continue;
       std::string path = win::WideToUtf8(bar->name) + " > ";
-      if (ButtonObject* button = FindButton(*bar->controls, text, by_tag, &path)) {
-        com::ComPtr<com::IUnknown> hold(button->Identity());  // a handler may not free it under us
-        result.found = true;
-        result.path = path;
-        result.sinks_called = button->Click(&result.cancel);
-        return result;
-      }
+      if (ButtonObject* button = FindButton(*bar->controls, text, by_tag, &path))
+        return {com::ComPtr<com::IUnknown>(button->Identity()), path};
     }
   }
+  return {};
+}
+
+ClickResult CommandBarsHost::Click(const std::string& caption_or_tag) {
+  ClickResult result;
+  FoundButton found = Find(caption_or_tag);  // holds the button: a handler may not free it under us
+  if (!found.identity) return result;
+  ClickButton(found.identity.Get(), &result);
+  result.path = found.path;
   return result;
 }
 

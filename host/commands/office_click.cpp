@@ -1,0 +1,51 @@
+// velmora office click CAPTION-OR-TAG FILE [--answers FILE] [--screenshot PNG]
+// [--timings]: LibreOffice Calc with the add-in, on a virtual display when
+// there is none, opens FILE and clicks the add-in's toolbar button or menu
+// entry with that tag, or else that caption, through the dispatch a user's
+// click in the window takes; the dialogs are answered from the answers file
+// (the format of velmora click). What the click changed is saved, and the
+// output and exit status are those of velmora click. --screenshot keeps a
+// picture of the screen after the click; --timings tells on stderr how long
+// LibreOffice took to be ready and the command to be done.
+#include <iostream>
+
+#include "../command_registry.h"
+#include "office.h"
+
+namespace velmora::cli {
+namespace {
+
+int OfficeClick(const std::string& target, const std::string& file, const std::string& answers,
+                const std::string& screenshot, bool timings) {
+  nlohmann::json job{{"command", "click"}, {"target", target}};
+  if (!answers.empty()) job["answers"] = std::filesystem::absolute(answers).string();
+  if (!screenshot.empty()) job["screenshot"] = std::filesystem::absolute(screenshot).string();
+  const office_host::JobOutcome outcome = office_host::RunInOffice(job, file);
+  const int status = PrintOutcome(outcome);
+  if (timings)
+    std::cerr << "LibreOffice ready with the return and the add-in in " << outcome.ready_s
+              << " s; click to command done in " << outcome.click_ms << " ms\n";
+  return status;
+}
+
+const Registration office_click{
+    "office click", [](CLI::App& app) {
+      auto* cmd = OfficeCommand(app)->add_subcommand(
+          "click",
+          "Click the add-in's button or menu entry in LibreOffice Calc with FILE open, answering "
+          "its dialogs; saves what it changed");
+      static std::string target, file, answers, screenshot;
+      static bool timings = false;
+      cmd->add_option("target", target, "The button's tag or caption")->required();
+      cmd->add_option("file", file, "The workbook (.xlsx) to open")
+          ->required()
+          ->check(CLI::ExistingFile);
+      cmd->add_option("--answers", answers, "The answers file: one answer a line")
+          ->check(CLI::ExistingFile);
+      cmd->add_option("--screenshot", screenshot, "A PNG picture of the screen after the click");
+      cmd->add_flag("--timings", timings, "Tell how long LibreOffice and the click took");
+      cmd->callback([] { SetExitStatus(OfficeClick(target, file, answers, screenshot, timings)); });
+    }};
+
+}  // namespace
+}  // namespace velmora::cli

@@ -1,0 +1,233 @@
+#include "office_job.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <com/sun/star/awt/Toolkit.hpp>
+#include <com/sun/star/awt/XToolkitExperimental.hpp>
+#include <com/sun/star/container/XEnumeration.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XDispatchProvider.hpp>
+#include <com/sun/star/util/URLTransformer.hpp>
+#include <com/sun/star/util/XModifiable.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "host/app/changed_workbooks.h"
+#include "office_session.h"
+#include "platform/office/uno/uno_text.h"
+#include "platform/win/code_page.h"
+
+extern char** environ;
+
+namespace css = ::com::sun::star;
+using css::uno::Reference;
+using css::uno::UNO_QUERY;
+using ::rtl::OUString;
+
+namespace velmora::office_host {
+
+namespace {
+
+long long NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+const office::uno::ShownItem* FindCommand(const std::vector<office::uno::ShownItem>& items,
+                                          const std::string& command) {
+  for (const auto& item : items) {
+    if (item.command == command) return &item;
+    if (const auto* found = FindCommand(item.items, command)) return found;
+  }
+  return nullptr;
+}
+
+nlohmann::json ItemsJson(const std::vector<office::uno::ShownItem>& items) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& item : items) {
+    nlohmann::json j{{"label", item.label},
+                     {"command", item.command},
+                     {"kind", item.popup ? "popup" : "button"}};
+    if (item.popup) j["items"] = ItemsJson(item.items);
+    list.push_back(j);
+  }
+  return list;
+}
+
+void PrintItems(std::ostream& out, const std::vector<office::uno::ShownItem>& items, int depth) {
+  int n = 0;
+  for (const auto& item : items) {
+    out << std::string(2 * depth, ' ') << ++n << ". " << (item.popup ? "popup " : "button ")
+        << item.label;
+    if (!item.command.empty()) out << "  -> " << item.command;
+    out << "\n";
+    PrintItems(out, item.items, depth + 1);
+  }
+}
+
+// Runs a program and waits for it, at most timeout; false when it failed or
+// took too long (it is killed then).
+bool RunProgram(const std::vector<std::string>& argv, std::chrono::milliseconds timeout) {
+  std::vector<char*> args;
+  for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Ends LibreOffice without its question about unsaved changes: what the job
+// had to save is saved (or told as not saved) already.
+void Terminate(const Reference<css::uno::XComponentContext>& context) {
+  Reference<css::frame::XDesktop2> desktop = css::frame::Desktop::create(context);
+  Reference<css::container::XEnumeration> documents = desktop->getComponents()->createEnumeration();
+  while (documents->hasMoreElements()) {
+    Reference<css::util::XModifiable> document(documents->nextElement(), UNO_QUERY);
+    if (document.is()) document->setModified(false);
+  }
+  desktop->terminate();
+}
+
+}  // namespace
+
+std::unique_ptr<OfficeJob> OfficeJob::FromEnvironment() {
+  const char* dir = std::getenv(kJobVariable);
+  if (!dir || !*dir) return nullptr;
+  auto job = std::unique_ptr<OfficeJob>(new OfficeJob);
+  job->dir_ = dir;
+  job->out_.open(job->dir_ / "out.txt");
+  job->err_.open(job->dir_ / "err.txt");
+  try {
+    std::ifstream in(job->dir_ / "job.json");
+    nlohmann::json request = nlohmann::json::parse(in);
+    job->command_ = request.value("command", "");
+    job->target_ = request.value("target", "");
+    job->screenshot_ = request.value("screenshot", "");
+    job->json_ = request.value("json", false);
+    job->started_ms_ = request.value("started_ms", 0LL);
+    const std::string answers = request.value("answers", "");
+    if (!answers.empty()) job->answers_ = forms::ReadAnswersFile(answers);
+  } catch (const std::exception& error) {
+    job->err_ << "velmora office: the job in " << dir << " cannot be read: " << error.what()
+              << "\n";
+    job->command_.clear();
+  }
+  return job;
+}
+
+void OfficeJob::Run(OfficeSession& session, const Reference<css::uno::XComponentContext>& context,
+                    const Reference<css::frame::XFrame>& frame) {
+  if (ran_) return;
+  ran_ = true;
+  const long long window_ms = NowMs() - started_ms_;
+  int status = 2;
+  try {
+    if (command_ == "click")
+      status = Click(session, context, frame);
+    else if (command_ == "toolbars")
+      status = Toolbars(session, frame);
+  } catch (const css::uno::Exception& error) {
+    err_ << "velmora office " << command_
+         << ": LibreOffice refused: " << error.Message.toUtf8().getStr() << "\n";
+  } catch (const std::exception& error) {
+    err_ << "velmora office " << command_ << ": " << error.what() << "\n";
+  }
+  out_.close();
+  err_.close();
+  std::ofstream(dir_ / "times.json")
+      << nlohmann::json{{"window_ms", window_ms}, {"click_ms", click_ms_}}.dump() << "\n";
+  std::ofstream(dir_ / "status") << status << "\n";
+  Terminate(context);
+}
+
+int OfficeJob::Click(OfficeSession& session, const Reference<css::uno::XComponentContext>& context,
+                     const Reference<css::frame::XFrame>& frame) {
+  out_ << "click " << target_ << "\n";
+  office::FoundButton found = session.Host().CommandBars().Find(target_);
+  if (!found.identity) {
+    err_ << "velmora office click: no visible button has the tag or caption \"" << target_
+         << "\"\n";
+    return 1;
+  }
+  const std::u16string command = session.Commands().CommandOf(found.identity);
+  const std::string command_utf8 = win::WideToUtf8(command);
+  office::uno::WindowBars* window = session.WindowOf(frame);
+  bool shown = false;
+  for (const auto& bar : window->Read()) shown = shown || FindCommand(bar.items, command_utf8);
+  if (!shown) {
+    err_ << "velmora office click: LibreOffice's window shows no entry for " << found.path << "\n";
+    return 1;
+  }
+  // The dispatch a user's click on the toolbar button or menu entry takes.
+  css::util::URL url;
+  url.Complete = office::uno::ToOUString(command);
+  css::util::URLTransformer::create(context)->parseStrict(url);
+  Reference<css::frame::XDispatchProvider> provider(frame, UNO_QUERY);
+  Reference<css::frame::XDispatch> dispatch = provider->queryDispatch(url, "", 0);
+  if (!dispatch.is()) {
+    err_ << "velmora office click: LibreOffice has no handler for " << command_utf8
+         << " (is the extension installed?)\n";
+    return 1;
+  }
+  const auto before = std::chrono::steady_clock::now();
+  dispatch->dispatch(url, {});
+  click_ms_ =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
+  const office::ClickResult& result = session.LastClick();
+  out_ << "clicked " << found.path << " (" << result.sinks_called
+       << (result.sinks_called == 1 ? " sink" : " sinks") << " called)\n";
+  if (session.Driver().PendingAnswers() > 0)
+    out_ << session.Driver().PendingAnswers() << " answers left unused\n";
+  const bool saved =
+      host::SaveChangedWorkbooks(session.Host().Application(), "office click", out_, err_);
+  if (!screenshot_.empty()) Screenshot(context);
+  return saved ? 0 : 1;
+}
+
+void OfficeJob::Screenshot(const Reference<css::uno::XComponentContext>& context) {
+  Reference<css::awt::XToolkitExperimental> toolkit(css::awt::Toolkit::create(context), UNO_QUERY);
+  if (toolkit.is()) toolkit->processEventsToIdle();
+  if (!RunProgram({"import", "-window", "root", screenshot_}, std::chrono::seconds(30)))
+    err_ << "velmora office click: the screenshot " << screenshot_ << " could not be taken\n";
+}
+
+int OfficeJob::Toolbars(OfficeSession& session, const Reference<css::frame::XFrame>& frame) {
+  office::uno::WindowBars* window = session.WindowOf(frame);
+  const std::vector<office::uno::ShownBar> bars = window->Read();
+  if (json_) {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& bar : bars)
+      out.push_back({{"name", bar.name},
+                     {"kind", bar.menu_bar ? "menu bar" : "toolbar"},
+                     {"resource", bar.resource},
+                     {"visible", bar.visible},
+                     {"items", ItemsJson(bar.items)}});
+    out_ << out.dump(2) << "\n";
+  } else {
+    int n = 0;
+    for (const auto& bar : bars) {
+      out_ << ++n << ". " << (bar.menu_bar ? "menu bar" : "toolbar " + bar.name)
+           << (bar.visible ? "" : "  hidden") << "\n";
+      PrintItems(out_, bar.items, 1);
+    }
+  }
+  return 0;
+}
+
+}  // namespace velmora::office_host

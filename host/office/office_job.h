@@ -1,0 +1,69 @@
+#pragma once
+// The job a velmora command hands to the LibreOffice it starts, carried out
+// inside that LibreOffice once the document's window is up, so that no
+// outside UNO client is needed: the command writes DIR/job.json and starts
+// soffice with VELMORA_OFFICE_JOB=DIR; the extension reads the job when the
+// add-in connects, carries it out on LibreOffice's main thread, writes what
+// the command prints (DIR/out.txt, DIR/err.txt), its timings
+// (DIR/times.json) and last its exit status (DIR/status), and ends
+// LibreOffice.
+//
+// job.json: {"command": "click"|"toolbars", "target": CAPTION-OR-TAG, "json": BOOL,
+//            "answers": PATH, "screenshot": PATH, "started_ms": MS}
+// (started_ms: when the command started soffice, milliseconds of the
+// system clock).
+#include <com/sun/star/frame/XFrame.hpp>
+#include <com/sun/star/uno/XComponentContext.hpp>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/office/office_run.h"
+#include "platform/forms/answers.h"
+
+namespace velmora::office_host {
+
+class OfficeSession;
+
+class OfficeJob {
+ public:
+  // The job named by VELMORA_OFFICE_JOB; null when there is none (LibreOffice
+  // started by the user).
+  static std::unique_ptr<OfficeJob> FromEnvironment();
+
+  // The scripted user's answers (empty without an answers file).
+  const std::vector<forms::AnswerLine>& Answers() const { return answers_; }
+  // The command's standard output and error.
+  std::ostream& Out() { return out_; }
+  std::ostream& Err() { return err_; }
+
+  // Carries the job out in the window of this frame, writes the exit status
+  // and ends LibreOffice. Once; later calls do nothing.
+  void Run(
+      OfficeSession& session,
+      const ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext>& context,
+      const ::com::sun::star::uno::Reference<::com::sun::star::frame::XFrame>& frame);
+
+ private:
+  int Click(
+      OfficeSession& session,
+      const ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext>& context,
+      const ::com::sun::star::uno::Reference<::com::sun::star::frame::XFrame>& frame);
+  int Toolbars(OfficeSession& session,
+               const ::com::sun::star::uno::Reference<::com::sun::star::frame::XFrame>& frame);
+  void Screenshot(
+      const ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext>& context);
+
+  std::filesystem::path dir_;
+  std::string command_, target_, screenshot_;
+  long long started_ms_ = 0;
+  std::vector<forms::AnswerLine> answers_;
+  std::ofstream out_, err_;
+  bool json_ = false;
+  bool ran_ = false;
+  double click_ms_ = 0;
+};
+
+}  // namespace velmora::office_host

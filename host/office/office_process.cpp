@@ -1,0 +1,154 @@
+#include "office_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+namespace velmora::office_host {
+
+namespace {
+
+// A file URL of an absolute path, each byte outside the unreserved set escaped.
+std::string FileUrl(const std::filesystem::path& path) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (unsigned char c : std::filesystem::absolute(path).lexically_normal().string()) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += hex[c >> 4];
+      url += hex[c & 15];
+    }
+  }
+  return url;
+}
+
+std::vector<char*> Pointers(const std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (const auto& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Waits for the child to end, at most timeout.
+std::optional<int> WaitFor(pid_t pid, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (done < 0) return -1;
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+}  // namespace
+
+std::string ProfileUrl() {
+  const char* dir = std::getenv("VELMORA_OFFICE_PROFILE");
+  return dir && *dir ? FileUrl(dir) : std::string();
+}
+
+std::vector<std::string> ProfileArguments() {
+  const std::string url = ProfileUrl();
+  if (url.empty()) return {};
+  return {"-env:UserInstallation=" + url};
+}
+
+std::string OfficeProgram(const std::string& name) {
+  return std::string(VELMORA_LIBREOFFICE_PROGRAM_DIR) + "/" + name;
+}
+
+VirtualDisplay::VirtualDisplay() {
+  int fds[2];
+  if (pipe(fds) != 0) throw std::runtime_error("no pipe for Xvfb");
+  pid_ = fork();
+  if (pid_ == 0) {
+    close(fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+           "tcp", nullptr);
+    _exit(127);
+  }
+  close(fds[1]);
+  // Xvfb writes the display number it took once it accepts clients.
+  std::string number;
+  pollfd poll_fd{fds[0], POLLIN, 0};
+  while (poll(&poll_fd, 1, 10000) > 0) {
+    char c;
+    if (read(fds[0], &c, 1) != 1 || c == '\n') break;
+    number += c;
+  }
+  close(fds[0]);
+  if (pid_ < 0 || number.empty()) {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    throw std::runtime_error("the virtual display (Xvfb) did not start");
+  }
+  name_ = ":" + number;
+}
+
+VirtualDisplay::~VirtualDisplay() {
+  kill(pid_, SIGTERM);
+  if (!WaitFor(pid_, std::chrono::seconds(5))) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+OfficeProcess::OfficeProcess(const std::vector<std::string>& argv,
+                             const std::map<std::string, std::string>& environment,
+                             const std::string& output) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string entry = *e;
+    if (!environment.count(entry.substr(0, entry.find('=')))) env.push_back(entry);
+  }
+  for (const auto& [name, value] : environment) env.push_back(name + "=" + value);
+  std::vector<char*> args = Pointers(argv), envp = Pointers(env);
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("cannot start " + argv[0]);
+  if (pid_ == 0) {
+    setpgid(0, 0);
+    if (!output.empty()) {
+      const int fd = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        dup2(fd, 1);
+        dup2(fd, 2);
+      }
+    }
+    execve(args[0], args.data(), envp.data());
+    _exit(127);
+  }
+  setpgid(pid_, pid_);
+  running_ = true;
+}
+
+OfficeProcess::~OfficeProcess() { Kill(); }
+
+std::optional<int> OfficeProcess::Wait(std::chrono::milliseconds timeout) {
+  if (!running_) return std::nullopt;
+  std::optional<int> status = WaitFor(pid_, timeout);
+  if (status) running_ = false;
+  return status;
+}
+
+void OfficeProcess::Kill() {
+  if (!running_) return;
+  kill(-pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  running_ = false;
+}
+
+}  // namespace velmora::office_host

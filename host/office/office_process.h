@@ -1,0 +1,68 @@
+#pragma once
+// Starting LibreOffice's programs for the velmora office commands: soffice
+// (in its own process group, stopped by its pid when a time limit passes),
+// unopkg, and a virtual display (Xvfb) where there is no display. Every wait
+// has a time limit.
+//
+//   VirtualDisplay display;                       // only when DISPLAY is unset
+//   OfficeProcess office({"--calc"}, {{"DISPLAY", display.Name()}});
+//   std::optional<int> status = office.Wait(std::chrono::seconds(120));
+#include <sys/types.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmora::office_host {
+
+// Where LibreOffice keeps its user installation for velmora's commands:
+// VELMORA_OFFICE_PROFILE (a folder) as a file URL, or empty for LibreOffice's
+// own default.
+std::string ProfileUrl();
+// "-env:UserInstallation=URL" for soffice and unopkg, or nothing.
+std::vector<std::string> ProfileArguments();
+
+// Xvfb on a display number it picks itself; stopped (by its pid) when the
+// object goes. Raises std::runtime_error when it does not come up in time.
+class VirtualDisplay {
+ public:
+  VirtualDisplay();
+  ~VirtualDisplay();
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+  const std::string& Name() const { return name_; }  // ":N"
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+// A program run with extra environment variables, in its own process
+// group: on Kill or destruction (while it runs) the whole group is stopped.
+class OfficeProcess {
+ public:
+  // Raises std::runtime_error when the program cannot be started. With an
+  // output file, the program's standard output and error go there.
+  OfficeProcess(const std::vector<std::string>& argv,
+                const std::map<std::string, std::string>& environment,
+                const std::string& output = "");
+  ~OfficeProcess();
+  OfficeProcess(const OfficeProcess&) = delete;
+  OfficeProcess& operator=(const OfficeProcess&) = delete;
+
+  // The exit status once it ended; nothing when it still runs after timeout.
+  std::optional<int> Wait(std::chrono::milliseconds timeout);
+  void Kill();
+  pid_t Pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+  bool running_ = false;
+};
+
+// LibreOffice's programs (soffice, unopkg) by name.
+std::string OfficeProgram(const std::string& name);
+
+}  // namespace velmora::office_host

@@ -1,0 +1,155 @@
+#include "office_session.h"
+
+#include <com/sun/star/awt/AsyncCallback.hpp>
+#include <com/sun/star/awt/XCallback.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XModel.hpp>
+#include <com/sun/star/lang/XEventListener.hpp>
+#include <com/sun/star/lang/XServiceInfo.hpp>
+#include <cppuhelper/implbase1.hxx>
+#include <iostream>
+
+#include "excel/com/excel.h"
+#include "office_job.h"
+
+namespace css = ::com::sun::star;
+using css::uno::Reference;
+using css::uno::UNO_QUERY;
+using ::rtl::OUString;
+
+namespace velmora::office_host {
+
+namespace {
+
+// Tells the session when a Calc window's frame goes.
+class FrameWatch : public ::cppu::WeakImplHelper1<css::lang::XEventListener> {
+ public:
+  void SAL_CALL disposing(const css::lang::EventObject& event) override {
+    OfficeSession::Get().WindowClosed(Reference<css::frame::XFrame>(event.Source, UNO_QUERY));
+  }
+};
+
+// Runs the job once LibreOffice's main loop has shown the window.
+class JobStart : public ::cppu::WeakImplHelper1<css::awt::XCallback> {
+ public:
+  JobStart(OfficeJob& job, const Reference<css::uno::XComponentContext>& context,
+           const Reference<css::frame::XFrame>& frame)
+      : job_(job), context_(context), frame_(frame) {}
+  void SAL_CALL notify(const css::uno::Any&) override {
+    job_.Run(OfficeSession::Get(), context_, frame_);
+  }
+
+ private:
+  OfficeJob& job_;
+  Reference<css::uno::XComponentContext> context_;
+  Reference<css::frame::XFrame> frame_;
+};
+
+bool IsCalcWindow(const Reference<css::frame::XFrame>& frame) {
+  Reference<css::frame::XController> controller = frame.is() ? frame->getController() : nullptr;
+  Reference<css::lang::XServiceInfo> document(controller.is() ? controller->getModel() : nullptr,
+                                              UNO_QUERY);
+  return document.is() && document->supportsService("com.sun.star.sheet.SpreadsheetDocument");
+}
+
+bool SameControls(const std::vector<office::ControlView>& a,
+                  const std::vector<office::ControlView>& b);
+
+bool SameControl(const office::ControlView& a, const office::ControlView& b) {
+  return a.identity == b.identity && a.kind == b.kind && a.caption == b.caption &&
+         a.visible == b.visible && a.style == b.style && SameControls(a.controls, b.controls);
+}
+
+bool SameControls(const std::vector<office::ControlView>& a,
+                  const std::vector<office::ControlView>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), SameControl);
+}
+
+// Whether the windows show what the tree holds now (tags, sinks and the like
+// are not shown).
+bool SameBars(const std::vector<office::BarView>& a, const std::vector<office::BarView>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const office::BarView& x, const office::BarView& y) {
+                      return x.name == y.name && x.visible == y.visible &&
+                             SameControls(x.controls, y.controls);
+                    });
+}
+
+}  // namespace
+
+OfficeSession& OfficeSession::Get() {
+  static OfficeSession session;
+  return session;
+}
+
+office::uno::WindowBars* OfficeSession::WindowOf(const Reference<css::frame::XFrame>& frame) {
+  for (auto& window : windows_)
+    if (window->Frame() == frame) return window.get();
+  return nullptr;
+}
+
+void OfficeSession::WindowOpened(const Reference<css::uno::XComponentContext>& context,
+                                 const Reference<css::frame::XFrame>& frame) {
+  if (!IsCalcWindow(frame)) return;
+  if (!host_) Connect(context);
+  office::uno::WindowBars* window = WindowOf(frame);
+  if (!window) {
+    windows_.push_back(std::make_unique<office::uno::WindowBars>(context, frame));
+    window = windows_.back().get();
+    frame->addEventListener(new FrameWatch);
+  }
+  shown_ = host_->CommandBars().View();
+  window->Show(shown_, commands_);
+  if (job_)
+    css::awt::AsyncCallback::create(context)->addCallback(new JobStart(*job_, context, frame),
+                                                          css::uno::Any());
+}
+
+void OfficeSession::WindowClosed(const Reference<css::frame::XFrame>& frame) {
+  auto it = std::find_if(windows_.begin(), windows_.end(),
+                         [&](const auto& window) { return window->Frame() == frame; });
+  if (it == windows_.end()) return;
+  windows_.erase(it);
+  if (windows_.empty()) Disconnect();
+}
+
+void OfficeSession::Connect(const Reference<css::uno::XComponentContext>& context) {
+  if (!job_) job_ = OfficeJob::FromEnvironment();
+  driver_ = std::make_shared<forms::ScriptedDriver>(job_ ? job_->Answers()
+                                                         : std::vector<forms::AnswerLine>{});
+  std::ostream& echo = job_ ? job_->Out() : std::cerr;
+  driver_->SetEcho([&echo](const std::string& line) { echo << line << "\n" << std::flush; });
+  installed_ = std::make_unique<forms::ScriptedDriver::Install>(driver_);
+  (void)context;
+  host_ = std::make_unique<host::ExcelHost>([] { return excel::CreateApplication(); });
+  for (const auto& addin : host_->AddIns())
+    if (!addin.object)
+      (job_ ? job_->Err() : std::cerr)
+          << "velmora: the add-in " << addin.progid << " was not loaded: " << addin.error << "\n";
+}
+
+void OfficeSession::Disconnect() {
+  host_->Close();
+  commands_.Clear();
+  host_.reset();
+  installed_.reset();
+  driver_.reset();
+  shown_.clear();
+}
+
+bool OfficeSession::Click(std::u16string_view url) {
+  com::IUnknown* control = host_ ? commands_.ControlOf(url) : nullptr;
+  last_click_ = {};
+  if (!control || !office::ClickButton(control, &last_click_)) return false;
+  if (host_) Follow();
+  return true;
+}
+
+void OfficeSession::Follow() {
+  std::vector<office::BarView> now = host_->CommandBars().View();
+  if (SameBars(now, shown_)) return;
+  shown_ = std::move(now);
+  for (auto& window : windows_) window->Show(shown_, commands_);
+}
+
+}  // namespace velmora::office_host

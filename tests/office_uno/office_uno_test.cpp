@@ -1,0 +1,181 @@
+// The add-in in a real LibreOffice Calc window: velmora office install adds
+// the extension to a private user installation; velmora office toolbars
+// reads back what the window shows; velmora office click clicks in the
+// window and leaves the return as velmora click leaves it. Each command
+// starts LibreOffice on a virtual display and stops it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "excel/xlsx/model.h"
+#include "tests/host/cli_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using velmora::testing::CliOutcome;
+using velmora::testing::RunCommand;
+using velmora::testing::VelmoraPath;
+
+// A registry and a LibreOffice user installation of the test's own, with
+// the add-in registered and the extension installed; removed at the end.
+class OfficeUno : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    bin_ = fs::path(VelmoraPath()).parent_path().string();
+    if (!fs::exists(bin_ + "/velmora.oxt")) GTEST_SKIP() << "the extension is not built";
+    char pattern[] = "/tmp/velmora-office-test-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    const CliOutcome install = Velmora("office install");
+    ASSERT_EQ(install.status, 0) << install.out;
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  CliOutcome Velmora(const std::string& arguments) const {
+    // No display of the user's: the commands start their own.
+    return RunCommand("env -u DISPLAY VELMORA_REGISTRY='" + dir_ +
+                      "/registry.xml' VELMORA_OFFICE_PROFILE='" + dir_ + "/profile' '" +
+                      VelmoraPath() + "' " + arguments);
+  }
+
+  std::string bin_, dir_;
+};
+
+// A caption as the user reads it: without the mnemonic marks of either side
+// ("&" of the add-in, "~" of LibreOffice).
+std::string Plain(std::string text) {
+  std::erase(text, '&');
+  std::erase(text, '~');
+  return text;
+}
+
+const nlohmann::json* Find(const nlohmann::json& items, const std::string& label) {
+  for (const auto& item : items)
+    if (Plain(item.value("label", item.value("caption", ""))) == label) return &item;
+  return nullptr;
+}
+
+// The same entries, in the same order, down the pop-ups: what the add-in
+// built (velmora toolbars) against what LibreOffice's window shows.
+void ExpectSameEntries(const nlohmann::json& built, const nlohmann::json& shown,
+                       const std::string& where) {
+  std::vector<std::string> expected, actual;
+  for (const auto& control : built)
+    if (control["visible"].get<bool>()) expected.push_back(Plain(control["caption"]));
+  for (const auto& item : shown) actual.push_back(Plain(item["label"]));
+  ASSERT_EQ(actual, expected) << where;
+  std::size_t i = 0;
+  for (const auto& control : built) {
+    if (!control["visible"].get<bool>()) continue;
+    if (control["kind"] == "popup")
+      ExpectSameEntries(control["controls"], shown[i]["items"], where + " > " + expected[i]);
+    ++i;
+  }
+}
+
+TEST_F(OfficeUno, TheWindowShowsTheAddInsToolbarAndMenu) {
+  const CliOutcome run = Velmora("office toolbars --json");
+  ASSERT_EQ(run.status, 0) << run.out;
+  const nlohmann::json shown = nlohmann::json::parse(run.out.substr(run.out.find('[')));
+  const CliOutcome tree = Velmora("toolbars --json");
+  ASSERT_EQ(tree.status, 0) << tree.out;
+  const nlohmann::json built = nlohmann::json::parse(tree.out.substr(tree.out.find('[')));
+
+  const nlohmann::json* kelvara = nullptr;
+  const nlohmann::json* menu_bar = nullptr;
+  for (const auto& bar : shown) {
+    if (bar["name"] == "Kelvara") kelvara = &bar;
+    if (bar["kind"] == "menu bar") menu_bar = &bar;
+  }
+  ASSERT_TRUE(kelvara && menu_bar) << run.out;
+  EXPECT_TRUE((*kelvara)["visible"].get<bool>());
+  EXPECT_EQ((*kelvara)["items"].size(), 4u);
+  const nlohmann::json* vostrel = Find((*menu_bar)["items"], "Vostrel软件");
+  ASSERT_TRUE(vostrel) << run.out;
+  EXPECT_EQ(vostrel, &(*menu_bar)["items"].back()) << "the add-in's menu comes last";
+  const nlohmann::json* kelvara_menu = Find((*vostrel)["items"], "Kelvara填报2010");
+  ASSERT_TRUE(kelvara_menu) << run.out;
+  EXPECT_EQ((*kelvara_menu)["items"].size(), 6u);
+
+  for (const auto& bar : built) {
+    if (bar["name"] == "Kelvara")
+      ExpectSameEntries(bar["controls"], (*kelvara)["items"], "Kelvara");
+    if (bar["name"] == "Worksheet Menu Bar") {
+      nlohmann::json added = nlohmann::json::array();
+      for (const auto& control : bar["controls"])
+        if (!control["built_in"].get<bool>()) added.push_back(control);
+      const auto& items = (*menu_bar)["items"];
+      ExpectSameEntries(added,
+                        nlohmann::json(items.end() - static_cast<long>(added.size()), items.end()),
+                        "menu bar");
+    }
+  }
+  // No automatic mnemonics on the add-in's captions.
+  EXPECT_EQ(run.out.find("(~"), std::string::npos) << run.out;
+}
+
+// B40, F40, the fills and the protection of every sheet.
+void ExpectSameReturn(const std::string& expected_path, const std::string& actual_path) {
+  const auto expected = xlsx::Workbook::Load(expected_path);
+  const auto actual = xlsx::Workbook::Load(actual_path);
+  ASSERT_EQ(actual->SheetCount(), expected->SheetCount());
+  EXPECT_EQ(actual->Sheet(1).GetValue(40, 2).text, expected->Sheet(1).GetValue(40, 2).text)
+      << "B40";
+  EXPECT_EQ(actual->Sheet(1).GetValue(40, 6).text, expected->Sheet(1).GetValue(40, 6).text)
+      << "F40";
+  for (int s = 1; s <= expected->SheetCount(); ++s) {
+    const auto& want = expected->Sheet(s);
+    const auto& got = actual->Sheet(s);
+    if (!want.IsWorksheet()) continue;
+    EXPECT_EQ(got.IsProtected(), want.IsProtected()) << want.name();
+    EXPECT_EQ(got.protection().HasPassword(), want.protection().HasPassword()) << want.name();
+    int first_row, first_col, last_row, last_col;
+    if (!want.UsedRange(first_row, first_col, last_row, last_col)) continue;
+    int differing = 0;
+    for (int r = first_row; r <= last_row; ++r)
+      for (int c = first_col; c <= last_col; ++c)
+        if (got.ColorIndex(r, c) != want.ColorIndex(r, c) && ++differing <= 5)
+          ADD_FAILURE() << want.name() << " row " << r << " column " << c << ": fill "
+                        << got.ColorIndex(r, c) << ", expected " << want.ColorIndex(r, c);
+    EXPECT_EQ(differing, 0) << want.name();
+  }
+}
+
+TEST_F(OfficeUno, AClickInTheWindowLeavesTheReturnAsVelmoraClickDoes) {
+  const std::string sample = bin_ + "/samples/jb1_mistakes.xlsx";
+  ASSERT_TRUE(fs::exists(sample));
+  const std::string in_office = dir_ + "/in-office.xlsx", by_click = dir_ + "/by-click.xlsx";
+  fs::copy_file(sample, in_office);
+  fs::copy_file(sample, by_click);
+  std::ofstream(dir_ + "/answers.txt") << "dblclick DBGrid1 1\n";
+  const std::string screenshot = dir_ + "/after-click.png";
+
+  const CliOutcome office = Velmora("office click 校验1 '" + in_office + "' --answers '" + dir_ +
+                                    "/answers.txt' --screenshot '" + screenshot + "'");
+  const CliOutcome click =
+      Velmora("click 校验1 '" + by_click + "' --answers '" + dir_ + "/answers.txt'");
+  ASSERT_EQ(click.status, 0) << click.out;
+  EXPECT_EQ(office.status, click.status) << office.out;
+  // The same dialogs, answers and messages; only the saved path differs.
+  std::string expected = click.out;
+  expected.replace(expected.find(by_click), by_click.size(), in_office);
+  EXPECT_EQ(office.out, expected);
+  ExpectSameReturn(by_click, in_office);
+
+  const CliOutcome validate_office = Velmora("validate '" + in_office + "'");
+  const CliOutcome validate_click = Velmora("validate '" + by_click + "'");
+  EXPECT_EQ(validate_office.status, validate_click.status);
+  EXPECT_EQ(validate_office.out, validate_click.out);
+
+  // The picture of the window after the click: a real PNG of the screen.
+  ASSERT_TRUE(fs::exists(screenshot));
+  EXPECT_GT(fs::file_size(screenshot), 10000u);
+  if (const char* keep = std::getenv("VELMORA_KEEP_SCREENSHOT"))
+    fs::copy_file(screenshot, keep, fs::copy_options::overwrite_existing);
+}
+
+}  // namespace
