@@ -118,6 +118,10 @@ TEST_F(OfficeUno, TheWindowShowsTheAddInsToolbarAndMenu) {
   EXPECT_EQ(run.out.find("(~"), std::string::npos) << run.out;
 }
 
+// The same fill, as LibreOffice saves it: a fill of the system's background
+// colour (ColorIndex 0, indexed colour 65) comes back as solid white (2).
+bool SameFill(int office, int expected) { return office == expected || (expected == 0 && office == 2); }
+
 // B40, F40, the fills and the protection of every sheet.
 void ExpectSameReturn(const std::string& expected_path, const std::string& actual_path) {
   const auto expected = xlsx::Workbook::Load(expected_path);
@@ -138,7 +142,7 @@ void ExpectSameReturn(const std::string& expected_path, const std::string& actua
     int differing = 0;
     for (int r = first_row; r <= last_row; ++r)
       for (int c = first_col; c <= last_col; ++c)
-        if (got.ColorIndex(r, c) != want.ColorIndex(r, c) && ++differing <= 5)
+        if (!SameFill(got.ColorIndex(r, c), want.ColorIndex(r, c)) && ++differing <= 5)
           ADD_FAILURE() << want.name() << " row " << r << " column " << c << ": fill "
                         << got.ColorIndex(r, c) << ", expected " << want.ColorIndex(r, c);
     EXPECT_EQ(differing, 0) << want.name();
