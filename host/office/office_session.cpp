@@ -9,10 +9,7 @@
 #include <cppuhelper/implbase1.hxx>
 #include <iostream>
 
-#include "excel/com/excel.h"
-#if VELMORA_EXCEL_UNO
 #include "excel/uno/application.h"
-#endif
 #include "office_job.h"
 
 namespace css = ::com::sun::star;
@@ -123,12 +120,7 @@ void OfficeSession::Connect(const Reference<css::uno::XComponentContext>& contex
   std::ostream& echo = job_ ? job_->Out() : std::cerr;
   driver_->SetEcho([&echo](const std::string& line) { echo << line << "\n" << std::flush; });
   installed_ = std::make_unique<forms::ScriptedDriver::Install>(driver_);
-#if VELMORA_EXCEL_UNO
   host_ = std::make_unique<host::ExcelHost>([&] { return excel::uno::CreateApplication(context); });
-#else  // until the object model over LibreOffice is built: the stand-in's, with no workbook of LibreOffice's
-  (void)context;
-  host_ = std::make_unique<host::ExcelHost>([] { return excel::CreateApplication(); });
-#endif
   for (const auto& addin : host_->AddIns())
     if (!addin.object)
       (job_ ? job_->Err() : std::cerr)
