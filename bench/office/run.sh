@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The add-in in LibreOffice Calc, timed: velmora office click 校验1 on the
+# return with mistakes (a double-click on the first failure), RUNS times,
+# each in a LibreOffice started for it on a virtual display with a private
+# user installation. Prints per run the time LibreOffice took from its start
+# to the return's window with the add-in connected, the time from the click's
+# dispatch to its command done, and the whole command's wall time; the same
+# click on the stand-in (velmora click) for comparison.
+#
+#   bench/office/run.sh [BUILD_DIR] [RUNS]     # defaults: build 3
+set -euo pipefail
+
+build=$(cd "${1:-build}" && pwd)
+runs=${2:-3}
+bin=$build/bin
+for f in "$bin/velmora" "$bin/velmora.oxt" "$bin/samples/jb1_mistakes.xlsx"; do
+  [[ -e $f ]] || { echo "missing $f (build velmora, velmora_oxt and velmora_data)" >&2; exit 2; }
+done
+
+work=$(mktemp -d /tmp/office_bench.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+export VELMORA_REGISTRY=$work/registry.xml VELMORA_OFFICE_PROFILE=$work/profile
+unset DISPLAY
+"$bin/velmora" office install > /dev/null
+echo "dblclick DBGrid1 1" > "$work/answers.txt"
+
+for i in $(seq "$runs"); do
+  cp "$bin/samples/jb1_mistakes.xlsx" "$work/return.xlsx"
+  start=$(date +%s.%N)
+  "$bin/velmora" office click 校验1 "$work/return.xlsx" --answers "$work/answers.txt" --timings 2>&1 >/dev/null |
+    grep '^LibreOffice ready' | sed "s/^/run $i: /"
+  echo "run $i: whole command $(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.2f", e - s }') s"
+done
+
+cp "$bin/samples/jb1_mistakes.xlsx" "$work/return.xlsx"
+start=$(date +%s.%N)
+"$bin/velmora" click 校验1 "$work/return.xlsx" --answers "$work/answers.txt" > /dev/null
+echo "velmora click (the stand-in), whole command: $(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.2f", e - s }') s"
