@@ -13,6 +13,7 @@
 #include "com/auto_object.h"
 #include "com/connection_point.h"
 #include "com/registry.h"
+#include "com/resource.h"
 #include "com/safearray.h"
 #include "platform/win/code_page.h"
 #include "platform/win/library_loader.h"
@@ -276,6 +277,37 @@ TEST(ComTypeLib, DamagedBytesNeverCrashTheLoader) {
       }
     }
   }
+}
+
+TEST(ComResource, IsReadFromTheLibraryFileWithoutLoadingIt) {
+  auto dir = std::filesystem::temp_directory_path() / ("velcom-resource-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "empty.dll");
+  std::ofstream(dir / "text.dll") << "not a library";
+  std::ifstream in(std::string(VELCOM_SAMPLE_TLB), std::ios::binary);
+  const std::vector<std::uint8_t> compiled((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string self = win::GetModuleFileName(reinterpret_cast<const void*>(&SampleClass));
+  struct Case {
+    std::string path;
+    int id;
+    HRESULT expected;
+  };
+  const Case cases[] = {
+      {self, 1, S_OK},
+      {self, 2, TYPE_E_ELEMENTNOTFOUND},
+      {(dir / "missing.dll").string(), 1, HResultFromWin32(ERROR_FILE_NOT_FOUND)},
+      {dir.string(), 1, HResultFromWin32(ERROR_FILE_NOT_FOUND)},
+      {(dir / "empty.dll").string(), 1, TYPE_E_UNSUPFORMAT},
+      {(dir / "text.dll").string(), 1, TYPE_E_UNSUPFORMAT},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(LoadLibraryResource(c.path, "TYPELIB", c.id, &bytes), c.expected) << c.path << " " << c.id;
+    if (c.expected == S_OK) {
+      EXPECT_EQ(bytes, compiled);
+    }
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ComTypeLibCompiler, ReportsFaultsWithTheirLine) {

@@ -1,14 +1,52 @@
 #include "com/resource.h"
 
 #include <elf.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "platform/win/path.h"
 
 namespace com {
+
+namespace {
+
+// A file mapped read-only into memory. Only the pages looked at are read
+// from the disk: the headers, the section names and the section wanted, not
+// the code and debugging information that make up most of a library.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat status;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+      size_ = static_cast<std::size_t>(status.st_size);
+      void* address = size_ ? ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0) : &kNothing;
+      if (address != MAP_FAILED) data_ = static_cast<const std::uint8_t*>(address);
+    }
+    ::close(fd);
+  }
+  ~MappedFile() {
+    if (data_ && size_) ::munmap(const_cast<std::uint8_t*>(data_), size_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  // Nothing when the file could not be opened and mapped.
+  const std::uint8_t* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  static inline std::uint8_t kNothing = 0;  // what an empty file maps to
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+}  // namespace
 
 HRESULT FindResourceInImage(const std::uint8_t* image, std::size_t size, const std::string& type, int id,
                             std::vector<std::uint8_t>* data) {
@@ -46,11 +84,9 @@ HRESULT FindResourceInImage(const std::uint8_t* image, std::size_t size, const s
 
 HRESULT LoadLibraryResource(const std::string& ansi_path, const std::string& type, int id, std::vector<std::uint8_t>* data) {
   if (!data) return E_POINTER;
-  std::ifstream f(win::ToSystemPath(ansi_path), std::ios::binary);
-  if (!f) return HResultFromWin32(ERROR_FILE_NOT_FOUND);
-  std::vector<std::uint8_t> image((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  if (f.bad()) return HResultFromWin32(ERROR_FILE_NOT_FOUND);
-  return FindResourceInImage(image.data(), image.size(), type, id, data);
+  const MappedFile file(win::ToSystemPath(ansi_path));
+  if (!file.data()) return HResultFromWin32(ERROR_FILE_NOT_FOUND);
+  return FindResourceInImage(file.data(), file.size(), type, id, data);
 }
 
 }  // namespace com
