@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "excel/preview/pdf_writer.h"
+#include "excel/preview/pdf_renderer.h"
 #include "excel/preview/temporary_file.h"
 #include "excel/rules.h"
 #include "platform/ui/ui_driver.h"
@@ -13,7 +13,7 @@ void ShowPrintPreview(const xlsx::Worksheet& sheet) {
   std::optional<TemporaryFile> file;
   try {
     file.emplace(".pdf");
-    WritePdf(sheet, file->path());
+    RenderPdf(sheet, file->path());
   } catch (const std::runtime_error& error) {
     throw ExcelError(kExcelError, std::string("PrintPreview method of Worksheet class failed: ") + error.what());
   }
