@@ -69,11 +69,9 @@ void ForEachLineWith(const std::string& text, std::string_view key, std::string_
   }
 }
 
-std::string getCellPosition(std::string_view table, std::string_view A, std::string_view Y, std::string_view Z,
-                            const std::string& directory) {
-  const std::string path = directory + PositionFileName(table);
-  std::string content;
-  if (!win::ReadFile(path, content)) throw FileError("Cannot open file \"" + path + "\"");
+namespace {
+
+std::string PositionIn(const std::string& content, std::string_view A, std::string_view Y, std::string_view Z) {
   const std::string sheet_key = GetStrBybeginendIndex(A, 3, 1);
   const std::optional<std::string_view> line = FirstLineWith(content, sheet_key, Y);
   if (!line) return {};
@@ -85,6 +83,30 @@ std::string getCellPosition(std::string_view table, std::string_view A, std::str
   const int shift = TextToInt(Z);
   const std::string& column = ItemAt(row_column, 1);
   return sheet_number + "," + std::to_string(static_cast<long long>(row) + shift - 1) + "," + column;
+}
+
+std::string ReadPositionFile(const std::string& path) {
+  std::string content;
+  if (!win::ReadFile(path, content)) throw FileError("Cannot open file \"" + path + "\"");
+  return content;
+}
+
+}  // namespace
+
+std::string getCellPosition(std::string_view table, std::string_view A, std::string_view Y, std::string_view Z,
+                            const std::string& directory) {
+  return PositionIn(ReadPositionFile(directory + PositionFileName(table)), A, Y, Z);
+}
+
+const std::string& PositionFiles::Text(const std::string& path) {
+  auto found = texts_.find(path);
+  if (found == texts_.end()) found = texts_.emplace(path, ReadPositionFile(path)).first;
+  return found->second;
+}
+
+std::string getCellPosition(std::string_view table, std::string_view A, std::string_view Y, std::string_view Z,
+                            const std::string& directory, PositionFiles& files) {
+  return PositionIn(files.Text(directory + PositionFileName(table)), A, Y, Z);
 }
 
 }  // namespace velmora

@@ -4,6 +4,7 @@
 // skipped): item 0 the sheet code, item 1 the indicator id, item 2 its cell
 // "row,column".
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -31,5 +32,20 @@ void ForEachLineWith(const std::string& text, std::string_view key, std::string_
 // ListIndexError.
 std::string getCellPosition(std::string_view table, std::string_view A, std::string_view Y, std::string_view Z,
                             const std::string& directory);
+
+// The position files of one validation run, each read once, on its first
+// use: a run of a hundred rules looks positions up a few hundred times.
+class PositionFiles {
+ public:
+  // The bytes of the file (GBK path); a missing file raises FileError.
+  const std::string& Text(const std::string& path);
+
+ private:
+  std::map<std::string, std::string, std::less<>> texts_;
+};
+
+// getCellPosition over the position file as files first read it.
+std::string getCellPosition(std::string_view table, std::string_view A, std::string_view Y, std::string_view Z,
+                            const std::string& directory, PositionFiles& files);
 
 }  // namespace velmora

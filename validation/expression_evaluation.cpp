@@ -1,7 +1,6 @@
 #include "validation/expression_evaluation.h"
 
 #include <cmath>
-#include <map>
 #include <stdexcept>
 
 #include "addin/text/conversions.h"
@@ -33,13 +32,7 @@ std::optional<double> NumberOf(std::string_view piece, ScriptEngines& engines) {
 
 std::string WholeNumberText(double value) { return FormatNumber(std::nearbyint(value)); }
 
-// The fixed patterns of the evaluation, compiled once.
-const regex::Regex& Pattern(const char* pattern) {
-  static std::map<std::string, regex::Regex, std::less<>> compiled;
-  auto found = compiled.find(pattern);
-  if (found == compiled.end()) found = compiled.emplace(pattern, regex::Regex(pattern)).first;
-  return found->second;
-}
+const regex::Regex& Pattern(const char* pattern) { return regex::CompiledOnce(pattern); }
 
 }  // namespace
 
@@ -50,9 +43,9 @@ std::string ParseInt(std::string_view expression) {
 
 double GetCellInfo(const workbook::Application& excel, int sheet_number, int row, int column) {
   try {
-    const workbook::Worksheet sheet = excel.Worksheets(sheet_number);
-    if (Trim(sheet.Text(row, column)).empty()) return 0;
-    const double number = TextToFloat(sheet.Text(row, column));
+    const std::string text = excel.Worksheets(sheet_number).Text(row, column);
+    if (Trim(text).empty()) return 0;
+    const double number = TextToFloat(text);
     if (number < 0) throw std::range_error("negative");
     return number;
   } catch (const std::exception&) {
@@ -90,7 +83,8 @@ Evaluation Evaluate(std::string_view expression, std::string_view table, const V
   for (const regex::Match& reference : references) {
     const std::vector<std::string> parts = SplitItems(GetStrBybeginendIndex(reference.text, 4, 2), ",", " ");
     const std::string position =
-        getCellPosition(table, ItemAt(parts, 0), ItemAt(parts, 1), ItemAt(parts, 2), context.directory);
+        getCellPosition(table, ItemAt(parts, 0), ItemAt(parts, 1), ItemAt(parts, 2), context.directory,
+                        *context.positions);
     positions.push_back(position);
     const std::vector<std::string> cell = SplitItems(position, ",", " ");
     const int sheet = TextToInt(ItemAt(cell, 0));

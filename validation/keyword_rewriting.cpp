@@ -31,10 +31,10 @@ std::string Outcome(bool value) { return value ? "True" : "False"; }
 // The region-code middle tests.
 std::string ReplaceMiddleTests(std::string expression, const workbook::Application& excel) {
   const std::vector<regex::Match> tests =
-      regex::Regex(R"(F1\(\w+\,dqdm\,\w+\)\>=\w+\$)", Options::Caseless).FindAll(expression);
+      regex::CompiledOnce(R"(F1\(\w+\,dqdm\,\w+\)\>=\w+\$)", Options::Caseless).FindAll(expression);
   if (tests.empty()) return expression;
   const std::string region = GetDqDm(excel);
-  const regex::Regex value_pattern(R"(\>=\w+\$)");
+  const regex::Regex& value_pattern = regex::CompiledOnce(R"(\>=\w+\$)");
   for (const regex::Match& test : tests) {
     const std::string value = GetStrBybeginendIndex(value_pattern.Find(test.text)->text, 3, 2);
     const bool equal = region.size() >= 6 && GetStrBybeginendIndex(region, 5, 3) == value;
@@ -48,15 +48,15 @@ std::string ReplaceMiddleTests(std::string expression, const workbook::Applicati
 std::string ReplacePrefixTests(std::string expression, const workbook::Application& excel) {
   std::string stem = R"(F1\(\w+\,dqdm\,\w+\)\==)";
   auto code = GetDqDm;
-  std::vector<regex::Match> tests = regex::Regex(stem + R"(\w+\%)", Options::Caseless).FindAll(expression);
+  std::vector<regex::Match> tests = regex::CompiledOnce(stem + R"(\w+\%)", Options::Caseless).FindAll(expression);
   if (tests.empty()) {
     stem = R"(F1\(\w+\,xxdm\,\w+\)\==)";
     code = GetXxdm;
-    tests = regex::Regex(stem + R"(\w+\%)", Options::Caseless).FindAll(expression);
+    tests = regex::CompiledOnce(stem + R"(\w+\%)", Options::Caseless).FindAll(expression);
   }
   if (tests.empty()) return expression;
   const std::string code_text = code(excel);
-  const regex::Regex value_pattern(R"(\==\b\w+\b\%)");
+  const regex::Regex& value_pattern = regex::CompiledOnce(R"(\==\b\w+\b\%)");
   for (const regex::Match& test : tests) {
     const std::string value = GetStrBybeginendIndex(value_pattern.Find(test.text)->text, 3, 2);
     const bool begins = code_text.size() >= value.size() && code_text.compare(0, value.size(), value) == 0;
@@ -77,7 +77,7 @@ std::string ReplaceOtherKeyWords(std::string_view expression, std::string_view k
   if (keyword == "$") return ReplaceMiddleTests(std::string(expression), excel);
   for (const KeywordReference& reference : kKeywordReferences)
     if (keyword == reference.keyword)
-      return regex::ReplaceAll(expression, reference.pattern, reference.code(excel), Options::Caseless);
+      return regex::CompiledOnce(reference.pattern, Options::Caseless).ReplaceAll(expression, reference.code(excel));
   return std::string(expression);
 }
 

@@ -1,9 +1,10 @@
 #include "validation/rule_file.h"
 
+#include <algorithm>
+
 #include "addin/text/conversions.h"
 #include "addin/text/item_split.h"
 #include "addin/text/string_ops.h"
-#include "platform/regex/regex.h"
 #include "validation/validation_context.h"
 
 namespace velmora {
@@ -19,8 +20,9 @@ const std::string& ItemAt(const std::vector<std::string>& items, std::size_t ind
 std::optional<RuleLine> ParseRuleLine(std::string_view line) {
   if (Trim(line).empty()) return std::nullopt;
   const std::vector<std::string> items = SplitItems(line, ",", " ");
-  const std::string quoted = GetStrBybeginendIndex(ItemAt(items, 3), 2, 2);
-  return RuleLine{items[0], items[2], regex::ReplaceAll(quoted, "-", "_")};
+  std::string expression = GetStrBybeginendIndex(ItemAt(items, 3), 2, 2);
+  std::replace(expression.begin(), expression.end(), '-', '_');
+  return RuleLine{items[0], items[2], std::move(expression)};
 }
 
 const std::string& MandatoryType() {

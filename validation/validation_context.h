@@ -6,6 +6,7 @@
 #include <string>
 
 #include "addin/workbook/excel_ops.h"
+#include "validation/cell_position.h"
 #include "validation/script_engine.h"
 
 namespace velmora {
@@ -15,6 +16,8 @@ struct ValidationContext {
   std::string directory;  // GBK, ending with "/"
   // Where the run's script engines come from.
   std::shared_ptr<ScriptEngines> engines = std::make_shared<ScriptEngines>();
+  // The run's position files, each read once.
+  std::shared_ptr<PositionFiles> positions = std::make_shared<PositionFiles>();
 };
 
 // The active workbook; "没有打开的工作簿" (no open workbook) when there is none,

@@ -213,6 +213,12 @@ Worksheet Workbook::ActiveSheet() const {
 
 void Workbook::Save() const { Check(book_->Save()); }
 
+bool Workbook::Saved() const {
+  com::VARIANT_BOOL saved = com::VARIANT_FALSE;
+  Check(book_->get_Saved(&saved));
+  return saved != com::VARIANT_FALSE;
+}
+
 std::string Workbook::FullName() const {
   Bstr name;
   Check(book_->get_FullName(name.Put()));

@@ -85,6 +85,8 @@ class Workbook {
   int SheetCount() const;
   Worksheet ActiveSheet() const;
   void Save() const;
+  // Workbook.Saved: no change since it was opened or last saved.
+  bool Saved() const;
   std::string FullName() const;
   excel::_Workbook* Get() const { return book_.Get(); }
 

@@ -130,7 +130,9 @@ int Validate(const std::string& file, int pick, bool json) {
     for (const ResultRow& row : driver->Rows()) cells.push_back(check::CellRefs(excel, row.cell_list));
     // Saved as the user would on leaving: the flag of this run (an "ok"
     // cleared by a failure too), and the marks and F40 of a pick.
-    if (driver->Shown()) book->Save();
+    // A run that changed nothing since the dialog's own save (a pass that
+    // wrote the flag, or one that found it already set) is not saved again.
+    if (driver->Shown() && (driver->Picked() || !book->Saved())) book->Save();
   } catch (const std::exception& error) {
     std::cerr << "velmora validate: " << win::AnsiToUtf8(error.what()) << "\n";
     return 2;

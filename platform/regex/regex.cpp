@@ -3,6 +3,9 @@
 
 #include <pcre2.h>
 
+#include <clocale>
+#include <map>
+#include <mutex>
 #include <utility>
 
 namespace regex {
@@ -28,6 +31,23 @@ struct MatchDataDeleter {
   void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
 };
 
+// The character tables of the current locale, made once and shared by every
+// pattern compiled while the locale stays (building them costs more than
+// compiling a short pattern).
+std::shared_ptr<const uint8_t> CurrentTables() {
+  static std::mutex mutex;
+  static std::string locale;
+  static std::shared_ptr<const uint8_t> tables;
+  const std::lock_guard lock(mutex);
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  if (!tables || locale != (current ? current : "")) {
+    tables.reset(pcre2_maketables(nullptr), TablesDeleter());
+    if (!tables) throw std::bad_alloc();
+    locale = current ? current : "";
+  }
+  return tables;
+}
+
 }  // namespace
 
 CompileError::CompileError(const std::string& message, std::size_t offset, std::string pattern)
@@ -39,14 +59,13 @@ CompileError::CompileError(const std::string& message, std::size_t offset, std::
 
 // The character tables must live as long as the code compiled with them.
 struct Regex::Compiled {
-  std::unique_ptr<const uint8_t, TablesDeleter> tables;
+  std::shared_ptr<const uint8_t> tables;
   std::unique_ptr<pcre2_code, CodeDeleter> code;
 };
 
 Regex::Regex(std::string_view pattern, Options options)
     : pattern_(pattern), options_(options), compiled_(std::make_unique<Compiled>()) {
-  compiled_->tables.reset(pcre2_maketables(nullptr));
-  if (!compiled_->tables) throw std::bad_alloc();
+  compiled_->tables = CurrentTables();
   std::unique_ptr<pcre2_compile_context, ContextDeleter> context(
       pcre2_compile_context_create(nullptr));
   if (!context) throw std::bad_alloc();
@@ -109,6 +128,16 @@ std::string Regex::ReplaceAll(std::string_view subject, std::string_view replace
     start = match->offset + replacement.size() + (match->length == 0 ? 1 : 0);
   }
   return result;
+}
+
+const Regex& CompiledOnce(std::string_view pattern, Options options) {
+  static std::mutex mutex;
+  static std::map<std::pair<std::string, Options>, Regex, std::less<>> compiled;
+  const std::lock_guard lock(mutex);
+  auto key = std::make_pair(std::string(pattern), options);
+  auto found = compiled.find(key);
+  if (found == compiled.end()) found = compiled.emplace(key, Regex(pattern, options)).first;
+  return found->second;
 }
 
 std::string ReplaceAll(std::string_view subject, std::string_view pattern,

@@ -79,6 +79,11 @@ class Regex {
   std::unique_ptr<Compiled> compiled_;
 };
 
+// A fixed pattern of the program, compiled on first use and kept for the
+// rest of the process (a pattern made from data is compiled where it is
+// used instead: kept, it would pile up).
+const Regex& CompiledOnce(std::string_view pattern, Options options = Options::Default);
+
 // The first match of pattern, replaced everywhere: Regex(pattern, options).ReplaceAll(...).
 std::string ReplaceAll(std::string_view subject, std::string_view pattern,
                        std::string_view replacement, Options options = Options::Default);

@@ -1,4 +1,4 @@
-// The validate command: the save before any check, the A40 test, the
+// The validate command: the save of unsaved changes before any check, the A40 test, the
 // protection of the first sheet, the second save and the dialog; and a fault
 // sweep over it and the double-click.
 #include "platform/forms/scripted_driver.h"
@@ -32,17 +32,23 @@ TEST_F(ValidateCommand, OnlyA2010BaseTableReachesTheDialog) {
       {"  2010|41010200|21|112|11069|x", false},
       {"201", false},
   };
+  // The user's unsaved changes are saved before anything else; a workbook
+  // without any is saved only once its first sheet is protected again.
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.a40);
-    ModelSheet(1).SetValue(40, 1, xlsx::Value::Text(c.a40));
-    Open();
-    excel::fault::Clear();
-    EXPECT_EQ(Run(), c.opens);
-    EXPECT_EQ(excel::fault::Calls("Workbook.Save"), c.opens ? 2 : 1);
-    EXPECT_EQ(excel::fault::Calls("Worksheet.Protect"), c.opens ? 1 : 0);
-    EXPECT_TRUE(Book().Sheet(1).ProtectContents());
-    book_.reset();
-    excel_.reset();
+    for (bool changed : {false, true}) {
+      SCOPED_TRACE(std::string(c.a40) + (changed ? ", changed" : ", unchanged"));
+      ModelSheet(1).SetValue(40, 1, xlsx::Value::Text(c.a40));
+      Open();
+      if (changed) Book().Sheet(2).SetZoom(90);
+      excel::fault::Clear();
+      EXPECT_EQ(Run(), c.opens);
+      EXPECT_EQ(excel::fault::Calls("Workbook.Save"), (changed ? 1 : 0) + (c.opens ? 1 : 0));
+      EXPECT_EQ(excel::fault::Calls("Worksheet.Protect"), c.opens ? 1 : 0);
+      EXPECT_TRUE(Book().Sheet(1).ProtectContents());
+      if (changed) EXPECT_EQ(Saved()->Sheet(2).page_setup().scale, 90);
+      book_.reset();
+      excel_.reset();
+    }
   }
   EXPECT_TRUE(Boxes().empty());
 }
