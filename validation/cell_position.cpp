@@ -71,7 +71,8 @@ void ForEachLineWith(const std::string& text, std::string_view key, std::string_
 
 namespace {
 
-std::string PositionIn(const std::string& content, std::string_view A, std::string_view Y, std::string_view Z) {
+std::string PositionIn(const std::string& content, std::string_view A, std::string_view Y,
+                       std::string_view Z) {
   const std::string sheet_key = GetStrBybeginendIndex(A, 3, 1);
   const std::optional<std::string_view> line = FirstLineWith(content, sheet_key, Y);
   if (!line) return {};
@@ -93,8 +94,8 @@ std::string ReadPositionFile(const std::string& path) {
 
 }  // namespace
 
-std::string getCellPosition(std::string_view table, std::string_view A, std::string_view Y, std::string_view Z,
-                            const std::string& directory) {
+std::string getCellPosition(std::string_view table, std::string_view A, std::string_view Y,
+                            std::string_view Z, const std::string& directory) {
   return PositionIn(ReadPositionFile(directory + PositionFileName(table)), A, Y, Z);
 }
 
@@ -104,8 +105,9 @@ const std::string& PositionFiles::Text(const std::string& path) {
   return found->second;
 }
 
-std::string getCellPosition(std::string_view table, std::string_view A, std::string_view Y, std::string_view Z,
-                            const std::string& directory, PositionFiles& files) {
+std::string getCellPosition(std::string_view table, std::string_view A, std::string_view Y,
+                            std::string_view Z, const std::string& directory,
+                            PositionFiles& files) {
   return PositionIn(files.Text(directory + PositionFileName(table)), A, Y, Z);
 }
 

@@ -45,7 +45,7 @@ class PositionFiles {
 };
 
 // getCellPosition over the position file as files first read it.
-std::string getCellPosition(std::string_view table, std::string_view A, std::string_view Y, std::string_view Z,
-                            const std::string& directory, PositionFiles& files);
+std::string getCellPosition(std::string_view table, std::string_view A, std::string_view Y,
+                            std::string_view Z, const std::string& directory, PositionFiles& files);
 
 }  // namespace velmora

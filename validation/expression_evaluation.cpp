@@ -83,8 +83,8 @@ Evaluation Evaluate(std::string_view expression, std::string_view table, const V
   for (const regex::Match& reference : references) {
     const std::vector<std::string> parts = SplitItems(GetStrBybeginendIndex(reference.text, 4, 2), ",", " ");
     const std::string position =
-        getCellPosition(table, ItemAt(parts, 0), ItemAt(parts, 1), ItemAt(parts, 2), context.directory,
-                        *context.positions);
+        getCellPosition(table, ItemAt(parts, 0), ItemAt(parts, 1), ItemAt(parts, 2),
+                        context.directory, *context.positions);
     positions.push_back(position);
     const std::vector<std::string> cell = SplitItems(position, ",", " ");
     const int sheet = TextToInt(ItemAt(cell, 0));

@@ -48,7 +48,8 @@ std::string ReplaceMiddleTests(std::string expression, const workbook::Applicati
 std::string ReplacePrefixTests(std::string expression, const workbook::Application& excel) {
   std::string stem = R"(F1\(\w+\,dqdm\,\w+\)\==)";
   auto code = GetDqDm;
-  std::vector<regex::Match> tests = regex::CompiledOnce(stem + R"(\w+\%)", Options::Caseless).FindAll(expression);
+  std::vector<regex::Match> tests =
+      regex::CompiledOnce(stem + R"(\w+\%)", Options::Caseless).FindAll(expression);
   if (tests.empty()) {
     stem = R"(F1\(\w+\,xxdm\,\w+\)\==)";
     code = GetXxdm;
@@ -77,7 +78,8 @@ std::string ReplaceOtherKeyWords(std::string_view expression, std::string_view k
   if (keyword == "$") return ReplaceMiddleTests(std::string(expression), excel);
   for (const KeywordReference& reference : kKeywordReferences)
     if (keyword == reference.keyword)
-      return regex::CompiledOnce(reference.pattern, Options::Caseless).ReplaceAll(expression, reference.code(excel));
+      return regex::CompiledOnce(reference.pattern, Options::Caseless)
+          .ReplaceAll(expression, reference.code(excel));
   return std::string(expression);
 }
 

@@ -24,7 +24,8 @@ void jiaoyanCalcGongShi(forms::ClientDataSet& results, std::string_view expressi
 
 RunOutcome jiaoyanj(forms::ClientDataSet& results, std::string_view table, const ValidationContext& context) {
   const std::vector<std::string> lines = LoadLines(context.directory + RuleFileName(table));
-  if (table == "1" || table == "2") context.positions->Text(context.directory + PositionFileName(table));
+  if (table == "1" || table == "2")
+    context.positions->Text(context.directory + PositionFileName(table));
   std::string current_expression;
   try {
     for (const std::string& line : lines) {

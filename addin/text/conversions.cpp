@@ -40,7 +40,8 @@ std::string FormatNumber(double number) {
   if (std::isinf(number)) return number > 0 ? "INF" : "-INF";
   if (number == 0) return "0";
   // A whole number of up to 15 digits is its digits (most figures of a return).
-  if (std::fabs(number) < 1e15 && number == std::trunc(number)) return std::to_string(static_cast<long long>(number));
+  if (std::fabs(number) < 1e15 && number == std::trunc(number))
+    return std::to_string(static_cast<long long>(number));
   // 15 significant digits, correctly rounded: d.dddddddddddddde[+-]x
   char buffer[40];
   std::snprintf(buffer, sizeof buffer, "%.14e", number);

@@ -12,7 +12,8 @@ namespace {
 long Key(int row, int column) { return static_cast<long>(row) * 16384 + column; }
 
 bool Named(xmlNodePtr node, const char* name) {
-  return node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
+  return node->type == XML_ELEMENT_NODE &&
+         std::strcmp(reinterpret_cast<const char*>(node->name), name) == 0;
 }
 
 std::string Attribute(xmlNodePtr node, const char* name) {
@@ -69,14 +70,17 @@ ReturnWorkbook::ReturnWorkbook(const std::string& path) {
   std::unordered_map<std::string, std::string> targets;  // relationship id -> part
   xmlDocPtr rels = Parse(ReadPart("xl/_rels/workbook.xml.rels"));
   for (xmlNodePtr rel = xmlDocGetRootElement(rels)->children; rel; rel = rel->next)
-    if (Named(rel, "Relationship")) targets[Attribute(rel, "Id")] = "xl/" + Attribute(rel, "Target");
+    if (Named(rel, "Relationship"))
+      targets[Attribute(rel, "Id")] = "xl/" + Attribute(rel, "Target");
   xmlFreeDoc(rels);
   xmlDocPtr book = Parse(ReadPart("xl/workbook.xml"));
-  for (xmlNodePtr sheet = Child(Child(xmlDocGetRootElement(book), "sheets"), "sheet"); sheet; sheet = sheet->next)
+  for (xmlNodePtr sheet = Child(Child(xmlDocGetRootElement(book), "sheets"), "sheet"); sheet;
+       sheet = sheet->next)
     if (Named(sheet, "sheet")) {
-      xmlChar* id = xmlGetNsProp(sheet, reinterpret_cast<const xmlChar*>("id"),
-                                 reinterpret_cast<const xmlChar*>(
-                                     "http://schemas.openxmlformats.org/officeDocument/2006/relationships"));
+      xmlChar* id =
+          xmlGetNsProp(sheet, reinterpret_cast<const xmlChar*>("id"),
+                       reinterpret_cast<const xmlChar*>(
+                           "http://schemas.openxmlformats.org/officeDocument/2006/relationships"));
       sheets_.push_back({targets[id ? reinterpret_cast<const char*>(id) : ""], {}});
       xmlFree(id);
     }
@@ -84,7 +88,8 @@ ReturnWorkbook::ReturnWorkbook(const std::string& path) {
 
   for (Sheet& sheet : sheets_) {
     xmlDocPtr doc = Parse(ReadPart(sheet.part));
-    for (xmlNodePtr row = Child(Child(xmlDocGetRootElement(doc), "sheetData"), "row"); row; row = row->next)
+    for (xmlNodePtr row = Child(Child(xmlDocGetRootElement(doc), "sheetData"), "row"); row;
+         row = row->next)
       for (xmlNodePtr cell = Named(row, "row") ? row->children : nullptr; cell; cell = cell->next) {
         if (!Named(cell, "c")) continue;
         int r = 0, c = 0;
@@ -113,7 +118,9 @@ ReturnWorkbook::~ReturnWorkbook() {
 
 std::string ReturnWorkbook::ReadPart(const std::string& name) const {
   zip_stat_t stat;
-  zip_file_t* file = zip_stat(archive_, name.c_str(), 0, &stat) == 0 ? zip_fopen(archive_, name.c_str(), 0) : nullptr;
+  zip_file_t* file = zip_stat(archive_, name.c_str(), 0, &stat) == 0
+                         ? zip_fopen(archive_, name.c_str(), 0)
+                         : nullptr;
   if (!file) throw std::runtime_error("the package has no part " + name);
   std::string bytes(stat.size, '\0');
   const zip_int64_t read = zip_fread(file, bytes.data(), stat.size);
@@ -124,7 +131,8 @@ std::string ReturnWorkbook::ReadPart(const std::string& name) const {
 
 const std::string& ReturnWorkbook::Text(int sheet, int row, int column) const {
   static const std::string none;
-  if (sheet < 1 || sheet > SheetCount()) throw std::out_of_range("no sheet " + std::to_string(sheet));
+  if (sheet < 1 || sheet > SheetCount())
+    throw std::out_of_range("no sheet " + std::to_string(sheet));
   const auto& cells = sheets_[sheet - 1].cells;
   const auto found = cells.find(Key(row, column));
   return found == cells.end() ? none : found->second;
@@ -148,8 +156,10 @@ void ReturnWorkbook::SaveWithFlag(const std::string& flag) {
     }
   }
   if (!cell) {
-    cell = xmlNewNode(xmlDocGetRootElement(first_sheet_)->ns, reinterpret_cast<const xmlChar*>("c"));
-    xmlSetProp(cell, reinterpret_cast<const xmlChar*>("r"), reinterpret_cast<const xmlChar*>("B40"));
+    cell =
+        xmlNewNode(xmlDocGetRootElement(first_sheet_)->ns, reinterpret_cast<const xmlChar*>("c"));
+    xmlSetProp(cell, reinterpret_cast<const xmlChar*>("r"),
+               reinterpret_cast<const xmlChar*>("B40"));
     before ? xmlAddPrevSibling(before, cell) : xmlAddChild(row, cell);
   }
   while (cell->children) {
@@ -159,9 +169,11 @@ void ReturnWorkbook::SaveWithFlag(const std::string& flag) {
   }
   xmlUnsetProp(cell, reinterpret_cast<const xmlChar*>("t"));
   if (!flag.empty()) {
-    xmlSetProp(cell, reinterpret_cast<const xmlChar*>("t"), reinterpret_cast<const xmlChar*>("inlineStr"));
+    xmlSetProp(cell, reinterpret_cast<const xmlChar*>("t"),
+               reinterpret_cast<const xmlChar*>("inlineStr"));
     xmlNodePtr is = xmlNewChild(cell, cell->ns, reinterpret_cast<const xmlChar*>("is"), nullptr);
-    xmlNewTextChild(is, cell->ns, reinterpret_cast<const xmlChar*>("t"), reinterpret_cast<const xmlChar*>(flag.c_str()));
+    xmlNewTextChild(is, cell->ns, reinterpret_cast<const xmlChar*>("t"),
+                    reinterpret_cast<const xmlChar*>(flag.c_str()));
   }
 
   xmlChar* bytes = nullptr;
@@ -173,7 +185,8 @@ void ReturnWorkbook::SaveWithFlag(const std::string& flag) {
     zip_source_free(source);
     throw std::runtime_error("cannot replace the first sheet");
   }
-  if (zip_close(archive_) != 0) throw std::runtime_error(std::string("cannot write: ") + zip_strerror(archive_));
+  if (zip_close(archive_) != 0)
+    throw std::runtime_error(std::string("cannot write: ") + zip_strerror(archive_));
   archive_ = nullptr;
 }
 

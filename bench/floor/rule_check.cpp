@@ -88,7 +88,8 @@ struct Codes {
 class Rules {
  public:
   Rules(const std::string& directory, int table) {
-    for (const std::string& line : Lines(ReadFile(directory + "d" + std::to_string(table) + ".txt"))) {
+    for (const std::string& line :
+         Lines(ReadFile(directory + "d" + std::to_string(table) + ".txt"))) {
       const std::vector<std::string> items = Split(line, '|');
       if (items.size() < 3 || items[0].size() < 2) continue;
       positions_.emplace(Upper(items[0].substr(1)) + "|" + Upper(items[1]), items[2]);
@@ -158,10 +159,12 @@ class Rules {
 
   // F1(…,dqdm,…)>=NN$ (the region's 5th and 6th digits), F1(…,dqdm|xxdm,…)==N%
   // (the code begins with N), or the code itself.
-  static Token Keyword(const std::string& text, std::size_t& i, const std::string& id, const Codes& codes) {
-    const std::string& code = id == "DQDM" ? codes.dqdm : id == "XXDM" ? codes.xxdm
-                              : id == "XXLBDM"                       ? codes.xxlbdm
-                                                                     : codes.lsgxdm;
+  static Token Keyword(const std::string& text, std::size_t& i, const std::string& id,
+                       const Codes& codes) {
+    const std::string& code = id == "DQDM"     ? codes.dqdm
+                              : id == "XXDM"   ? codes.xxdm
+                              : id == "XXLBDM" ? codes.xxlbdm
+                                               : codes.lsgxdm;
     const bool middle = id == "DQDM" && text.compare(i, 2, ">=") == 0;
     const bool prefix = (id == "DQDM" || id == "XXDM") && text.compare(i, 2, "==") == 0;
     if (middle || prefix) {
@@ -170,7 +173,8 @@ class Rules {
       if (end < text.size() && text[end] == (middle ? '$' : '%')) {
         const std::string value = text.substr(i + 2, end - i - 2);
         i = end + 1;
-        const bool outcome = middle ? code.size() >= 6 && code.substr(4, 2) == value : code.rfind(value, 0) == 0;
+        const bool outcome =
+            middle ? code.size() >= 6 && code.substr(4, 2) == value : code.rfind(value, 0) == 0;
         return {Kind::Bool, {}, outcome ? -1.0 : 0.0};
       }
     }
@@ -187,7 +191,8 @@ class Rules {
 class Evaluator {
  public:
   // cells: the values of the cells among the tokens from begin, in order.
-  Evaluator(const std::vector<Token>& tokens, std::size_t begin, std::size_t end, const double* cells)
+  Evaluator(const std::vector<Token>& tokens, std::size_t begin, std::size_t end,
+            const double* cells)
       : tokens_(tokens), at_(begin), end_(end), cells_(cells) {}
 
   Value Whole() {
@@ -208,8 +213,9 @@ class Evaluator {
     while (Is("OR")) {
       ++at_;
       const Value right = AndExpr();
-      left = left.boolean && right.boolean ? Bool(left.number || right.number)
-                                           : Value{double(std::llround(left.number) | std::llround(right.number))};
+      left = left.boolean && right.boolean
+                 ? Bool(left.number || right.number)
+                 : Value{double(std::llround(left.number) | std::llround(right.number))};
     }
     return left;
   }
@@ -218,8 +224,9 @@ class Evaluator {
     while (Is("AND")) {
       ++at_;
       const Value right = NotExpr();
-      left = left.boolean && right.boolean ? Bool(left.number && right.number)
-                                           : Value{double(std::llround(left.number) & std::llround(right.number))};
+      left = left.boolean && right.boolean
+                 ? Bool(left.number && right.number)
+                 : Value{double(std::llround(left.number) & std::llround(right.number))};
     }
     return left;
   }
@@ -237,7 +244,12 @@ class Evaluator {
           ++at_;
           const double a = left.number, b = Sum().number;
           const std::string o = op;
-          left = Bool(o == "=" ? a == b : o == "<>" ? a != b : o == "<" ? a < b : o == ">" ? a > b : o == "<=" ? a <= b : a >= b);
+          left = Bool(o == "="    ? a == b
+                      : o == "<>" ? a != b
+                      : o == "<"  ? a < b
+                      : o == ">"  ? a > b
+                      : o == "<=" ? a <= b
+                                  : a >= b);
           goto next;
         }
       return left;
@@ -278,9 +290,12 @@ class Evaluator {
     if (at_ >= end_) throw EvaluationError{};
     const Token& token = tokens_[at_++];
     switch (token.kind) {
-      case Kind::Number: return {token.number};
-      case Kind::Cell: return {cells_[cell_++]};
-      case Kind::Bool: return Bool(token.number != 0);
+      case Kind::Number:
+        return {token.number};
+      case Kind::Cell:
+        return {cells_[cell_++]};
+      case Kind::Bool:
+        return Bool(token.number != 0);
       case Kind::Word:
         if (token.text == "TRUE" || token.text == "FALSE") return Bool(token.text == "TRUE");
         throw EvaluationError{};
@@ -289,7 +304,8 @@ class Evaluator {
         if (at_ >= end_ || tokens_[at_++].kind != Kind::Close) throw EvaluationError{};
         return value;
       }
-      default: throw EvaluationError{};
+      default:
+        throw EvaluationError{};
     }
   }
 
@@ -308,7 +324,8 @@ double CellNumber(const ReturnWorkbook& book, const Token& cell) {
   char* end = nullptr;
   const double number = std::strtod(text.c_str() + first, &end);
   while (*end == ' ') ++end;
-  if (end == text.c_str() + first || *end || number < 0 || !std::isdigit(static_cast<unsigned char>(text[first])))
+  if (end == text.c_str() + first || *end || number < 0 ||
+      !std::isdigit(static_cast<unsigned char>(text[first])))
     throw Stop{"not a number in " + std::to_string(cell.row) + "," + std::to_string(cell.column)};
   return number;
 }
@@ -329,16 +346,20 @@ std::optional<bool> Evaluate(const std::string& expression, const Rules& rules, 
         decimal |= cells.back() != std::floor(cells.back());
       }
       if (tokens[i].kind == Kind::Operator && tokens[i].text == "=") ++equals, at = i;
-      if (tokens[i].kind == Kind::Operator && (tokens[i].text == "<>" || tokens[i].text == "<=" || tokens[i].text == ">="))
+      if (tokens[i].kind == Kind::Operator &&
+          (tokens[i].text == "<>" || tokens[i].text == "<=" || tokens[i].text == ">="))
         ++others;
     }
     if (decimal && equals == 1 && others == 0) {
       try {
-        const auto left_cells = std::count_if(tokens.begin(), tokens.begin() + static_cast<long>(at),
-                                              [](const Token& t) { return t.kind == Kind::Cell; });
+        const auto left_cells =
+            std::count_if(tokens.begin(), tokens.begin() + static_cast<long>(at),
+                          [](const Token& t) { return t.kind == Kind::Cell; });
         const Value left = Evaluator(tokens, 0, at, cells.data()).Whole();
-        const Value right = Evaluator(tokens, at + 1, tokens.size(), cells.data() + left_cells).Whole();
-        if (!left.boolean && !right.boolean) return std::nearbyint(left.number) == std::nearbyint(right.number);
+        const Value right =
+            Evaluator(tokens, at + 1, tokens.size(), cells.data() + left_cells).Whole();
+        if (!left.boolean && !right.boolean)
+          return std::nearbyint(left.number) == std::nearbyint(right.number);
       } catch (const EvaluationError&) {
       }
     }
@@ -352,7 +373,8 @@ std::optional<bool> Evaluate(const std::string& expression, const Rules& rules, 
 
 // "<prefix>(text)<suffix>" -> "text".
 std::string Inside(const std::string& text, std::size_t prefix, std::size_t suffix) {
-  return text.size() >= prefix + suffix ? text.substr(prefix, text.size() - prefix - suffix) : std::string();
+  return text.size() >= prefix + suffix ? text.substr(prefix, text.size() - prefix - suffix)
+                                        : std::string();
 }
 
 }  // namespace
@@ -384,19 +406,23 @@ Verdict CheckReturn(const ReturnWorkbook& book, const std::string& directory) {
       if (line.find_first_not_of(' ') == std::string::npos) continue;
       const std::vector<std::string> items = Split(line.substr(0, line.find('"')), ',');
       const std::size_t open = line.find('"'), close = line.rfind('"');
-      if (items.size() < 3 || open == std::string::npos || close <= open) throw Stop{"a rule line without four items"};
+      if (items.size() < 3 || open == std::string::npos || close <= open)
+        throw Stop{"a rule line without four items"};
       std::string expression = line.substr(open + 1, close - open - 1);
       std::replace(expression.begin(), expression.end(), '-', '_');
       const std::size_t bar = expression.find('|');
       bool failed;
       if (bar != std::string::npos) {
-        const std::optional<bool> condition = Evaluate(Inside(expression.substr(0, bar), 5, 1), rules, codes, book);
+        const std::optional<bool> condition =
+            Evaluate(Inside(expression.substr(0, bar), 5, 1), rules, codes, book);
         failed = condition == true &&
                  Evaluate(Inside(expression.substr(bar + 1), 2, 2), rules, codes, book) == false;
       } else {
         failed = Evaluate(Inside(expression, 2, 1), rules, codes, book) == false;
       }
-      if (failed) (items[2] == "1" ? verdict.failures : hints).push_back({items[2] == "1", GbkToUtf8(items[0])});
+      if (failed)
+        (items[2] == "1" ? verdict.failures : hints)
+            .push_back({items[2] == "1", GbkToUtf8(items[0])});
     }
   } catch (const Stop& stop) {
     verdict.completed = false;

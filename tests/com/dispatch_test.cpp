@@ -280,12 +280,14 @@ TEST(ComTypeLib, DamagedBytesNeverCrashTheLoader) {
 }
 
 TEST(ComResource, IsReadFromTheLibraryFileWithoutLoadingIt) {
-  auto dir = std::filesystem::temp_directory_path() / ("velcom-resource-" + std::to_string(::getpid()));
+  auto dir =
+      std::filesystem::temp_directory_path() / ("velcom-resource-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::ofstream(dir / "empty.dll");
   std::ofstream(dir / "text.dll") << "not a library";
   std::ifstream in(std::string(VELCOM_SAMPLE_TLB), std::ios::binary);
-  const std::vector<std::uint8_t> compiled((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::uint8_t> compiled((std::istreambuf_iterator<char>(in)),
+                                           std::istreambuf_iterator<char>());
   const std::string self = win::GetModuleFileName(reinterpret_cast<const void*>(&SampleClass));
   struct Case {
     std::string path;
@@ -302,7 +304,8 @@ TEST(ComResource, IsReadFromTheLibraryFileWithoutLoadingIt) {
   };
   for (const Case& c : cases) {
     std::vector<std::uint8_t> bytes;
-    EXPECT_EQ(LoadLibraryResource(c.path, "TYPELIB", c.id, &bytes), c.expected) << c.path << " " << c.id;
+    EXPECT_EQ(LoadLibraryResource(c.path, "TYPELIB", c.id, &bytes), c.expected)
+        << c.path << " " << c.id;
     if (c.expected == S_OK) {
       EXPECT_EQ(bytes, compiled);
     }

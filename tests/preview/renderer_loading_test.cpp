@@ -25,7 +25,8 @@ TEST(PrintRenderer, IsLoadedByTheFirstPrintOnly) {
   for (const char* library : {"libvelmora_print", "libcairo", "libpango", "libfontconfig"})
     EXPECT_FALSE(Loaded(library)) << library;
 
-  const std::string pdf = std::filesystem::temp_directory_path() / ("renderer_loading_" + std::to_string(::getpid()) + ".pdf");
+  const std::string pdf = std::filesystem::temp_directory_path() /
+                          ("renderer_loading_" + std::to_string(::getpid()) + ".pdf");
   excel::preview::RenderPdf(sheet, pdf);
   std::ifstream in(pdf, std::ios::binary);
   std::string head(5, '\0');
@@ -36,7 +37,8 @@ TEST(PrintRenderer, IsLoadedByTheFirstPrintOnly) {
   EXPECT_TRUE(Loaded("libcairo"));
 
   // A file that cannot be written is the renderer's error, carried as an exception.
-  EXPECT_THROW(excel::preview::RenderPdf(sheet, "/nonexistent-folder/sheet.pdf"), std::runtime_error);
+  EXPECT_THROW(excel::preview::RenderPdf(sheet, "/nonexistent-folder/sheet.pdf"),
+               std::runtime_error);
 }
 
 }  // namespace

@@ -56,8 +56,8 @@ TEST(FormatNumber, GeneralFormWith15SignificantDigits) {
       {12.4 + 3.3, "15.7"},
       {999999999999999, "999999999999999"},  // 15 digits before the point: still plain
       {-999999999999999, "-999999999999999"},
-      {1E15, "1E15"},                        // 16: exponent form
-      {999999999999999.9, "1E15"},           // rounding to 15 digits carries over
+      {1E15, "1E15"},               // 16: exponent form
+      {999999999999999.9, "1E15"},  // rounding to 15 digits carries over
       {123456789012345678.0, "1.23456789012346E17"},
       {-2E15, "-2E15"},
       {1E100, "1E100"},

@@ -21,9 +21,11 @@ std::string OwnFolder() {
 RendererEntry LoadRenderer() {
   const std::string path = OwnFolder() + kRendererLibrary;
   void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!library) throw std::runtime_error(std::string("the print renderer cannot be loaded: ") + ::dlerror());
+  if (!library)
+    throw std::runtime_error(std::string("the print renderer cannot be loaded: ") + ::dlerror());
   void* entry = ::dlsym(library, kRendererEntry);
-  if (!entry) throw std::runtime_error(std::string("the print renderer is damaged: ") + ::dlerror());
+  if (!entry)
+    throw std::runtime_error(std::string("the print renderer is damaged: ") + ::dlerror());
   return reinterpret_cast<RendererEntry>(entry);
 }
 

@@ -6,8 +6,8 @@
 #include "excel/preview/pdf_renderer.h"
 #include "excel/preview/pdf_writer.h"
 
-extern "C" bool velmora_print_write_pdf(const xlsx::Worksheet& sheet,
-                                                                               const char* path, std::string* error) {
+extern "C" bool velmora_print_write_pdf(const xlsx::Worksheet& sheet, const char* path,
+                                        std::string* error) {
   try {
     excel::preview::WritePdf(sheet, path);
     return true;
