@@ -45,7 +45,9 @@ TEST_F(ValidateCommand, OnlyA2010BaseTableReachesTheDialog) {
       EXPECT_EQ(excel::fault::Calls("Workbook.Save"), (changed ? 1 : 0) + (c.opens ? 1 : 0));
       EXPECT_EQ(excel::fault::Calls("Worksheet.Protect"), c.opens ? 1 : 0);
       EXPECT_TRUE(Book().Sheet(1).ProtectContents());
-      if (changed) EXPECT_EQ(Saved()->Sheet(2).page_setup().scale, 90);
+      if (changed) {
+        EXPECT_EQ(Saved()->Sheet(2).page_setup().scale, 90);
+      }
       book_.reset();
       excel_.reset();
     }
