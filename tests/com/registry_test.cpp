@@ -106,3 +106,22 @@ TEST_F(ComRegistry, WritesLeaveNoTemporaryFiles) {
   for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(file_).parent_path()))
     EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << entry.path();
 }
+
+TEST_F(ComRegistry, PlantedLinksBesideTheFileAreNeverFollowed) {
+  // In a folder others can write, another user may plant links where the
+  // registry makes its temporary and lock files.
+  const std::filesystem::path folder = std::filesystem::path(file_).parent_path();
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path theirs = dir_ / "theirs.txt";
+  std::ofstream(theirs) << "their file";
+  const std::filesystem::path made = dir_ / "made-by-the-registry";
+  std::filesystem::create_symlink(theirs, file_ + ".tmp." + std::to_string(::getpid()));
+  std::filesystem::create_symlink(made, file_ + ".lock");
+
+  SetDword(Root::CurrentUser, u"k", u"n", 7);  // may refuse, must not write through the links
+  std::ifstream in(theirs);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "their file");
+  EXPECT_FALSE(std::filesystem::exists(made));
+  EXPECT_TRUE(std::filesystem::is_symlink(file_ + ".tmp." + std::to_string(::getpid())));
+}

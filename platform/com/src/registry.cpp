@@ -294,13 +294,17 @@ std::mutex process_lock;  // flock is per open file: threads of one process queu
 
 class FileLock {
  public:
+  // The lock file is never reached through a link: in a folder others can
+  // write, a planted one would make this open create or truncate a file of
+  // theirs choosing.
   explicit FileLock(const std::string& path) {
-    fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ >= 0) ::flock(fd_, LOCK_EX);
   }
   ~FileLock() {
     if (fd_ >= 0) ::close(fd_);  // releases the lock
   }
+  bool held() const { return fd_ >= 0; }
 
  private:
   int fd_ = -1;
@@ -331,8 +335,10 @@ HRESULT ReadFile(const std::string& path, Tree* tree) {
 
 HRESULT WriteFile(const std::string& path, const Tree& tree) {
   std::string text = ToXml(tree);
-  std::string tmp = path + ".tmp." + std::to_string(::getpid());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // Made exclusively under a fresh name beside the file (O_EXCL: a planted
+  // link or file of that name is never followed or reused).
+  std::string tmp = path + ".tmp." + std::to_string(::getpid()) + ".XXXXXX";
+  int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   bool ok = fd >= 0;
   for (std::size_t done = 0; ok && done < text.size();) {
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -435,6 +441,10 @@ HRESULT Modify(const std::function<HRESULT(Tree&)>& edit) {
   std::lock_guard guard(process_lock);
   MakeParents(path);
   FileLock lock(path);
+  if (!lock.held())
+    return ReportError(HResultFromWin32(ERROR_CANTWRITE), GUID_NULL, u"Registry",
+                       win::Utf8ToWide("The registry's lock file " + path + ".lock cannot be opened: " +
+                                       std::strerror(errno)));
   Tree tree;
   HRESULT hr = ReadFile(path, &tree);
   if (FAILED(hr)) return hr;
