@@ -15,6 +15,7 @@
 #include "com/registry.h"
 #include "com/resource.h"
 #include "com/safearray.h"
+#include "src/typelib_model.h"
 #include "platform/win/code_page.h"
 #include "platform/win/library_loader.h"
 #include "sample_tlb.h"
@@ -311,6 +312,47 @@ TEST(ComResource, IsReadFromTheLibraryFileWithoutLoadingIt) {
     }
   }
   std::filesystem::remove_all(dir);
+}
+
+TEST(ComTypeLib, ACoclassImplementingNoInterfaceIsDamaged) {
+  // A parameter typed as a coclass resolves to the coclass's default
+  // interface; a coclass that "implements" a coclass (itself here) or
+  // nothing would send that resolution round forever or past the end.
+  using namespace com::tlb;
+  for (bool itself : {true, false}) {
+    Library lib;
+    lib.name = "L";
+    lib.libid = MakeGuid("{6F4E2B10-1D2C-4B3A-8E9F-0A1B2C3D4E5F}");
+    lib.refs.resize(2);
+    lib.refs[0].kind = Reference::StdDispatch;
+    lib.refs[1].kind = Reference::Local;
+    lib.refs[1].index = 1;
+    TypeInfo interface_type;
+    interface_type.name = "I";
+    interface_type.guid = MakeGuid("{6F4E2B11-1D2C-4B3A-8E9F-0A1B2C3D4E5F}");
+    interface_type.kind = TKIND_DISPATCH;
+    interface_type.flags = TYPEFLAG_FDISPATCHABLE;
+    interface_type.base = 0;
+    Function f;
+    f.name = "F";
+    f.memid = 1;
+    Param p;
+    p.name = "x";
+    p.type = Type{{VT_PTR, VT_USERDEFINED}, 1};
+    f.params.push_back(p);
+    f.result = Type{{VT_VOID}, -1};
+    interface_type.functions.push_back(f);
+    TypeInfo coclass;
+    coclass.name = "C";
+    coclass.guid = MakeGuid("{6F4E2B12-1D2C-4B3A-8E9F-0A1B2C3D4E5F}");
+    coclass.kind = TKIND_COCLASS;
+    if (itself) coclass.impls.push_back(ImplType{1, IMPLTYPEFLAG_FDEFAULT});
+    lib.types = {interface_type, coclass};
+    const std::vector<std::uint8_t> bytes = Serialize(lib);
+    ComPtr<ITypeLib> loaded;
+    EXPECT_EQ(LoadTypeLibFromMemory(bytes.data(), bytes.size(), loaded.Put()), TYPE_E_INVDATAREAD)
+        << (itself ? "implements itself" : "implements nothing");
+  }
 }
 
 TEST(ComTypeLibCompiler, ReportsFaultsWithTheirLine) {

@@ -335,8 +335,15 @@ std::string Validate(const Library& lib) {
           return "parameter " + p.name + " with a bad default";
       }
     }
-    for (const auto& im : t.impls)
+    for (const auto& im : t.impls) {
       if (!ref_ok(im.ref)) return "coclass " + t.name + " implementing a reference out of range";
+      const Reference& r = lib.refs[im.ref];
+      if (r.kind == Reference::Local && lib.types[r.index].kind != TKIND_INTERFACE &&
+          lib.types[r.index].kind != TKIND_DISPATCH)
+        return "coclass " + t.name + " implementing a type that is no interface";
+    }
+    // A coclass is reached through its default interface.
+    if (t.kind == TKIND_COCLASS && t.impls.empty()) return "coclass " + t.name + " implementing nothing";
   }
   return {};
 }
