@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "../command_registry.h"
+#include "command_session.h"
 #include "addin/workbook/excel_ops.h"
 #include "com/bstr.h"
 #include "com/variant.h"
@@ -35,6 +36,7 @@ int Click(const std::string& target, const std::string& file, const std::string&
       std::cerr << "velmora click: the add-in " << addin.progid
                 << " was not loaded: " << addin.error << "\n";
   if (!file.empty()) {
+    if (!NotLockedElsewhere("click", file)) return 1;
     try {
       com::ComPtr<excel::_Application> app(excel.Application());
       workbook::Application(app).Open(win::Utf8ToAnsi(file));

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "platform/win/code_page.h"
+#include "platform/win/document_lock.h"
 
 namespace velmora::cli {
 
@@ -15,6 +16,14 @@ std::shared_ptr<forms::ScriptedDriver> EchoingDriver(std::string_view answers) {
 }
 
 }  // namespace
+
+bool NotLockedElsewhere(const std::string& command, const std::string& file) {
+  const std::optional<win::LockOwner> holder = win::LockHolder(file);
+  if (!holder || holder->IsThisSystem()) return true;
+  std::cerr << "velmora " << command << ": " << win::DocumentInUse(file, *holder).what()
+            << "; the file is left as it is\n";
+  return false;
+}
 
 CommandSession::CommandSession(std::string command, std::string_view answers)
     : command_(std::move(command)),

@@ -18,6 +18,12 @@
 
 namespace velmora::cli {
 
+// For a command about to write file: when another program (LibreOffice)
+// holds the file's edit lock, writes "velmora <command>: FILE is locked for
+// editing by OWNER ..." to stderr and gives false; the file is not touched.
+// (A lock of another velmora run is waited for when the file is opened.)
+bool NotLockedElsewhere(const std::string& command, const std::string& file);
+
 class CommandSession {
  public:
   // command: the sub-command's name, for messages; answers: the scripted

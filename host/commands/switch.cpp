@@ -19,6 +19,7 @@ namespace velmora::cli {
 namespace {
 
 int Switch(const std::string& file) {
+  if (!NotLockedElsewhere("switch", file)) return 2;
   CommandSession session("switch");
   const workbook::Application& excel = session.Excel();
   std::optional<workbook::Workbook> book = session.Open(file);

@@ -6,6 +6,7 @@
 #include "../command_registry.h"
 #include "excel/rules.h"
 #include "excel/xlsx/model.h"
+#include "platform/win/document_lock.h"
 
 namespace velmora::cli {
 namespace {
@@ -19,6 +20,8 @@ const Registration type{"type", [](CLI::App& app) {
   cmd->add_option("VALUE", value, "What to type (an empty text clears the cell)")->required();
   cmd->callback([] {
     try {
+      // Held from reading to saving: a second writer waits for this one.
+      const win::DocumentLock lock = win::DocumentLock::Acquire(file);
       auto book = xlsx::Workbook::Load(file);
       xlsx::Worksheet* s = nullptr;
       if (!sheet.empty() && sheet.find_first_not_of("0123456789") == std::string::npos) {

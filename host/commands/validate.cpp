@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "../command_registry.h"
+#include "command_session.h"
 #include "addin/text/conversions.h"
 #include "addin/text/item_split.h"
 #include "addin/workbook/base_table.h"
@@ -99,6 +100,7 @@ int Validate(const std::string& file, int pick, bool json) {
   forms::ScopedFormDriver forms_driver(driver);
   ui::ScopedDriver ui_driver(driver);
 
+  if (!NotLockedElsewhere("validate", file)) return 2;
   host::ExcelHost host;
   bool loaded = false;
   for (const auto& addin : host.AddIns()) loaded |= addin.object && addin.progid == "Velmora.MyOutLookAddIn";

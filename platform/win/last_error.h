@@ -9,6 +9,7 @@ inline constexpr unsigned ERROR_FILE_NOT_FOUND = 2;
 inline constexpr unsigned ERROR_PATH_NOT_FOUND = 3;
 inline constexpr unsigned ERROR_ACCESS_DENIED = 5;
 inline constexpr unsigned ERROR_INVALID_HANDLE = 6;
+inline constexpr unsigned ERROR_SHARING_VIOLATION = 32;
 inline constexpr unsigned ERROR_FILE_EXISTS = 80;
 inline constexpr unsigned ERROR_INVALID_PARAMETER = 87;
 inline constexpr unsigned ERROR_MOD_NOT_FOUND = 126;

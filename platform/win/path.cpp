@@ -7,9 +7,12 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "code_page.h"
+#include "document_lock.h"
+#include "replacing_write.h"
 #include "last_error.h"
 
 namespace win {
@@ -135,40 +138,28 @@ bool DeleteFile(std::string_view ansi_path) {
 
 namespace {
 
-// Writes a new file beside target through fill (which returns 0 or an errno
-// value) and moves it into place: the target is always either the old file or
-// the whole new one. The temporary file lies in the target's folder, so the
-// move stays on one file system.
-bool ReplaceFile(const std::string& target, bool fail_if_exists,
-                 const std::function<int(int fd)>& fill, const std::string& what) {
-  if (fail_if_exists && ::access(target.c_str(), F_OK) == 0) {
-    SetLastError(ERROR_FILE_EXISTS, target + " exists");
+// Replaces target through fill (ReplacingWrite's rules), unless the
+// document is open: while a lock is held on it, the platform's file copy
+// fails with a sharing violation, and so does this one.
+bool ReplaceFile(const std::string& target, bool fail_if_exists, const std::function<int(int fd)>& fill,
+                 const std::string& what) {
+  if (std::optional<LockOwner> holder = LockHolder(target)) {
+    SetLastError(ERROR_SHARING_VIOLATION, what + ": the file is open, locked for editing by " + holder->Describe());
     return false;
   }
-  std::string temp = target + ".XXXXXX";
-  FileDescriptor file(::mkstemp(temp.data()));
-  if (file.get() < 0) {
-    SetErrnoError(errno, "cannot create a file beside " + target);
-    return false;
-  }
-  int error = fill(file.get());
-  if (error == 0) {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(file.get(), 0666 & ~mask) != 0) error = errno;
-  }
-  if (error == 0 && !file.Close()) error = errno;
-  if (error == 0) {
-    // With fail_if_exists, link() refuses an existing target atomically;
-    // otherwise rename() replaces it.
-    int rc = fail_if_exists ? ::link(temp.c_str(), target.c_str())
-                            : ::rename(temp.c_str(), target.c_str());
-    if (rc != 0) error = errno;
-    if (fail_if_exists) ::unlink(temp.c_str());
-  }
-  if (error != 0) {
-    ::unlink(temp.c_str());
-    SetErrnoError(error, what);
+  try {
+    ReplaceFileContent(target, fill, fail_if_exists);
+  } catch (const ReplaceError& error) {
+    switch (error.reason()) {
+      case ReplaceError::Reason::Exists:
+        SetLastError(ERROR_FILE_EXISTS, target + " exists");
+        break;
+      case ReplaceError::Reason::ReadOnly:
+        SetLastError(ERROR_ACCESS_DENIED, what + ": " + target + " is read-only");
+        break;
+      default:
+        SetErrnoError(error.error(), what);
+    }
     return false;
   }
   SetLastError(ERROR_SUCCESS);

@@ -181,7 +181,7 @@ TEST(Package, UnchangedSaveKeepsTheCalculationChain) {
 }
 
 struct Refusal {
-  const char* what;
+  std::string what;
   std::string bytes;
   ErrorKind kind;
   const char* says;
@@ -213,6 +213,21 @@ TEST(Package, RefusesWhatItCannotRead) {
   testzip::Put(bad_ref, "xl/worksheets/sheet2.xml",
                "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>99</v></c></row></sheetData></worksheet>");
   cases.push_back({"dangling shared string", testzip::Pack(bad_ref), ErrorKind::Malformed, "shared string"});
+  // An index that is no whole number in digits would show another cell's text.
+  for (const char* index : {"1e10", "1.5", "-1", "0x1", "1 1", ""}) {
+    auto odd_index = Package();
+    testzip::Put(odd_index, "xl/worksheets/sheet2.xml",
+                 std::string("<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>") + index +
+                     "</v></c></row></sheetData></worksheet>");
+    cases.push_back({std::string("shared string index '") + index + "'", testzip::Pack(odd_index),
+                     ErrorKind::Malformed, "shared string"});
+  }
+  // Two sheets over one part: a value typed into one would be lost on saving.
+  auto shared_part = Package();
+  std::string one_part = kWorkbook;
+  one_part.replace(one_part.find("r:id=\"rId3\""), 11, "r:id=\"rId2\"");
+  testzip::Put(shared_part, "xl/workbook.xml", one_part);
+  cases.push_back({"two sheets, one part", testzip::Pack(shared_part), ErrorKind::Malformed, "shares the part"});
   auto bomb = Package();
   testzip::Put(bomb, "xl/media/bomb.bin", std::string(80u << 20, '\0'));
   cases.push_back({"zip bomb", testzip::Pack(bomb), ErrorKind::TooLarge, "zip bomb"});

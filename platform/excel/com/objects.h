@@ -9,6 +9,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "excel/fault.h"
 #include "excel/rules.h"
 #include "excel/xlsx/model.h"
+#include "platform/win/document_lock.h"
 
 namespace excel::detail {
 
@@ -39,6 +41,11 @@ struct BookState {
   std::map<const xlsx::Worksheet*, SheetSession> sessions;
   bool open = true;
   bool saved = true;
+  // The edit lock, held from opening to closing, as a spreadsheet program
+  // holds it. When another holds it the workbook is open read-only, and
+  // saving tells why.
+  std::optional<win::DocumentLock> lock;
+  std::string read_only_because;
   SheetSession& Session(const xlsx::Worksheet& s) { return sessions[&s]; }
 };
 using Book = std::shared_ptr<BookState>;

@@ -57,6 +57,14 @@ class SheetsObject final : public Automation<Sheets> {
 };
 
 
+// Saves over the file, unless the workbook is open read-only.
+void SaveBook(BookState& book) {
+  if (!book.read_only_because.empty())
+    throw ExcelError(kExcelError, book.read_only_because + ". The workbook is open read-only; the file is unchanged.");
+  book.book->Save(book.path);
+  book.saved = true;
+}
+
 class WorkbookObject final : public Automation<_Workbook> {
  public:
   WorkbookObject(App app, Book book) : app_(std::move(app)), book_(std::move(book)) {}
@@ -105,8 +113,7 @@ class WorkbookObject final : public Automation<_Workbook> {
   HRESULT Save() override {
     return Call("Workbook.Save", kIid, [&] {
       Live(book_);
-      book_->book->Save(book_->path);
-      book_->saved = true;
+      SaveBook(*book_);
     });
   }
   HRESULT get_Saved(VARIANT_BOOL* saved) override {
@@ -119,13 +126,11 @@ class WorkbookObject final : public Automation<_Workbook> {
   HRESULT Close(VARIANT save_changes, VARIANT, VARIANT) override {
     return Call("Workbook.Close", kIid, [&] {
       Live(book_);
-      if (ArgBool(save_changes, false, MethodFailed("Close", "Workbook"))) {
-        book_->book->Save(book_->path);
-        book_->saved = true;
-      }
+      if (ArgBool(save_changes, false, MethodFailed("Close", "Workbook"))) SaveBook(*book_);
       auto& books = app_->books;
       books.erase(std::remove(books.begin(), books.end(), book_), books.end());
       book_->open = false;
+      book_->lock.reset();
       if (app_->active == book_) app_->active = books.empty() ? nullptr : books.back();
     });
   }
@@ -206,6 +211,11 @@ class WorkbooksObject final : public Automation<Workbooks> {
                                             "' is already open. You cannot open two documents with the same name, "
                                             "even if the documents are in different folders.");
       auto state = std::make_shared<BookState>();
+      try {
+        state->lock = win::DocumentLock::Acquire(path);
+      } catch (const std::exception& in_use) {
+        state->read_only_because = in_use.what();
+      }
       state->book = xlsx::Workbook::Load(path);
       if (state->book->SheetCount() == 0) throw ExcelError(kExcelError, "'" + name + "' has no sheet.");
       state->path = path;

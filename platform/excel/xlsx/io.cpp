@@ -16,6 +16,7 @@
 #include <unordered_map>
 
 #include "excel/xlsx/book_impl.h"
+#include "platform/win/replacing_write.h"
 #include "excel/xlsx/styles_impl.h"
 
 namespace xlsx {
@@ -132,6 +133,17 @@ int ParseInt(const std::string& s, int fallback) {
   int v = fallback;
   auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
   return ec == std::errc() ? v : fallback;
+}
+
+// A non-negative whole number written in digits only ("1e10", "1.5", "-1"
+// are none); -1 when s is not one or is too large.
+long long ParseIndex(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  long long v = -1;
+  if (s.empty() || s.front() < '0' || s.front() > '9') return -1;
+  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return ec == std::errc() && ptr == s.data() + s.size() ? v : -1;
 }
 
 void AppendNumber(std::string& out, double d) {
@@ -444,6 +456,7 @@ struct Io {
 
     // Sheets.
     xmlNode* sheets = FirstChild(wb_root, "sheets");
+    std::set<std::string> sheet_parts;
     for (xmlNode* s = sheets ? sheets->children : nullptr; s; s = s->next) {
       if (!Is(s, "sheet")) continue;
       std::unique_ptr<Worksheet> sheet(new Worksheet(book.get()));
@@ -464,6 +477,11 @@ struct Io {
       auto rel = rels.find(sheet->impl_->rel_id);
       if (rel == rels.end()) throw malformed("the sheet '" + sheet->name_ + "' has no part.");
       sheet->impl_->part = rel->second.second;
+      // Two sheets over one part would each keep their own copy, and a save
+      // would write only one of them: a value typed into the other is lost.
+      if (!sheet_parts.insert(sheet->impl_->part).second)
+        throw malformed("the sheet '" + sheet->name_ + "' shares the part " + sheet->impl_->part +
+                        " with another sheet.");
       const std::string* data = FindPart(impl.parts, sheet->impl_->part);
       if (!data) throw malformed("the part " + sheet->impl_->part + " of the sheet '" + sheet->name_ + "' is missing.");
       if (EndsWith(rel->second.first, "/worksheet")) ReadSheet(*book, *sheet, *data, sst);
@@ -638,8 +656,8 @@ struct Io {
         if (vt.empty() && t != "str") v = nullptr;
         if (t == "s") {
           if (v) {
-            int idx = ParseInt(vt, -1);
-            if (idx < 0 || static_cast<std::size_t>(idx) >= sst.size())
+            const long long idx = ParseIndex(vt);
+            if (idx < 0 || static_cast<unsigned long long>(idx) >= sst.size())
               throw malformed("the cell " + CellName(r, cc) + " refers to a shared string that does not exist.");
             cell.value = Value::Text(sst[static_cast<std::size_t>(idx)].text);
             cell.rich = sst[static_cast<std::size_t>(idx)].rich;
@@ -1305,50 +1323,26 @@ std::unique_ptr<Workbook> Workbook::Load(const std::string& path, const Limits& 
 std::string Workbook::SaveToMemory() const { return Io::Write(*this); }
 
 void Workbook::Save(const std::string& path) const {
-  std::string bytes = Io::Write(*this);
-  std::string dir = path.find('/') == std::string::npos ? "." : path.substr(0, path.find_last_of('/'));
-  if (dir.empty()) dir = "/";
-  std::string tmpl = dir + "/." + BaseName(path) + ".XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) throw Error(ErrorKind::Io, "'" + path + "' cannot be saved: " + std::strerror(errno) + ".");
-  std::string tmp = name.data();
-  auto fail = [&](int e) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return Error(ErrorKind::Io, "'" + path + "' cannot be saved: " + std::strerror(e) + ". The file is unchanged.");
+  const std::string bytes = Io::Write(*this);
+  auto write = [&](int fd) {
+    for (std::size_t done = 0; done < bytes.size();) {
+      ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return w < 0 ? errno : ENOSPC;
+      done += static_cast<std::size_t>(w);
+    }
+    return 0;
   };
-  struct stat st;
-  mode_t mode = 0666;
-  if (::stat(path.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  if (fchmod(fd, mode) != 0) throw fail(errno);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) throw fail(w < 0 ? errno : ENOSPC);
-    done += static_cast<std::size_t>(w);
-  }
-  // No fsync: a crash of the program or a full disk can only hit the
-  // temporary file, and the rename replaces the workbook in one step. (On
-  // ext4, replacing a file by rename also orders the new data before the
-  // rename, so a power loss leaves the old workbook or the new one.)
-  if (::close(fd) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
-    throw Error(ErrorKind::Io, "'" + path + "' cannot be saved: " + std::strerror(e) + ". The file is unchanged.");
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    ::unlink(tmp.c_str());
-    throw Error(ErrorKind::Io, "'" + path + "' cannot be saved: " + std::strerror(e) + ". The file is unchanged.");
+  // The system's replacing write: the workbook is the old file or the whole
+  // new one, whatever happens; links, mode and owner stay as they were.
+  try {
+    win::ReplaceFileContent(path, write);
+  } catch (const win::ReplaceError& e) {
+    if (e.reason() == win::ReplaceError::Reason::ReadOnly)
+      throw Error(ErrorKind::Io, "'" + BaseName(path) +
+                                     "' is read-only. To save a copy, click OK, then give the workbook a new name "
+                                     "in the Save As dialog box.");
+    throw Error(ErrorKind::Io, "'" + path + "' cannot be saved: " + std::strerror(e.error()) + ". The file is unchanged.");
   }
 }
 
