@@ -49,6 +49,14 @@ void ScriptEngine::SetLanguage() {
                                            com::LOCALE_USER_DEFAULT, com::DISPATCH_PROPERTYPUT, &params, nullptr,
                                            &info, nullptr);
   if (com::FAILED(hr)) throw com::ComError(hr, FailureDescription(hr, info));
+  // A rule is arithmetic, comparisons and logic; the school codes pasted into
+  // it must not reach anything else (CreateObject).
+  com::Variant safe(true);
+  com::DISPPARAMS safe_params{&safe, &put, 1, 1};
+  const com::HRESULT safe_hr = control_->Invoke(IdOf(control_.Get(), u"UseSafeSubset"), com::IID_NULL,
+                                                com::LOCALE_USER_DEFAULT, com::DISPATCH_PROPERTYPUT, &safe_params,
+                                                nullptr, &info, nullptr);
+  if (com::FAILED(safe_hr)) throw com::ComError(safe_hr, FailureDescription(safe_hr, info));
   eval_id_ = IdOf(control_.Get(), u"Eval");
 }
 

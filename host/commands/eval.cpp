@@ -2,7 +2,8 @@
 // validator does: creates "MSScriptControl.ScriptControl" by its ProgID, sets
 // its Language to "VBScript" through IDispatch and calls Eval. Prints the
 // result's text and exits 0, or prints "error N: description" and exits 1.
-// Rule authors use it to try the rewritten form of a rule.
+// Rule authors use it to try the rewritten form of a rule; --safe-subset
+// sets UseSafeSubset as the validator does, so no object can be created.
 #include <iostream>
 #include <string>
 
@@ -63,7 +64,7 @@ std::string ResultText(com::Variant& value) {
   return value.ToUtf8();
 }
 
-int Eval(const std::string& expression) {
+int Eval(const std::string& expression, bool safe_subset) {
   com::CoInitialize(nullptr);
   int status = 1;
   try {
@@ -79,6 +80,8 @@ int Eval(const std::string& expression) {
       com::Variant result;
       if (com::FAILED(Invoke(engine.Get(), u"Language", com::DISPATCH_PROPERTYPUT,
                              com::Variant(u"VBScript"), nullptr, &failure)) ||
+          com::FAILED(Invoke(engine.Get(), u"UseSafeSubset", com::DISPATCH_PROPERTYPUT,
+                             com::Variant(safe_subset), nullptr, &failure)) ||
           com::FAILED(Invoke(engine.Get(), u"Eval", com::DISPATCH_METHOD,
                              com::Variant(com::Bstr::FromUtf8(expression)), &result, &failure))) {
         std::cout << "error " << ErrorNumber(failure.hr) << ": "
@@ -100,9 +103,12 @@ const Registration eval{
       auto* cmd =
           app.add_subcommand("eval", "Evaluate a VBScript expression as the validator does");
       static std::string expression;
+      static bool safe_subset = false;
       cmd->add_option("expression", expression, "The expression, for example \"5+7=12\"")
           ->required();
-      cmd->callback([] { SetExitStatus(Eval(expression)); });
+      cmd->add_flag("--safe-subset", safe_subset,
+                    "Run in the script control's safe subset, as the validator does: no object is created");
+      cmd->callback([] { SetExitStatus(Eval(expression, safe_subset)); });
     }};
 
 }  // namespace

@@ -226,6 +226,24 @@ TEST_F(Registered, DllRegisterServerMakesTheProgIdCreatable) {
       com::registry::KeyExists(com::registry::Root::ClassesRoot, u"MSScriptControl.ScriptControl"));
 }
 
+TEST_F(Registered, TheSafeSubsetCreatesNoObject) {
+  if (!std::filesystem::exists(bin_ + "/velmadd.dll")) GTEST_SKIP() << "velmadd.dll is not built";
+  ASSERT_EQ(CallExport("velmadd.dll", "DllRegisterServer"), com::S_OK);
+  ComPtr<IDispatch> control = control::MakeScriptControl();
+  ASSERT_EQ(PutProperty(control.Get(), u"Language", Variant(u"VBScript")), com::S_OK);
+  EXPECT_EQ(Get(control.Get(), u"UseSafeSubset").boolVal, com::VARIANT_FALSE);
+  EXPECT_EQ(Eval(control.Get(), u"CreateObject(\"Velmadd.Class1\").MyAdd(2, 3)").value.lVal, 5);
+
+  ASSERT_EQ(PutProperty(control.Get(), u"UseSafeSubset", Variant(true)), com::S_OK);
+  EXPECT_NE(Get(control.Get(), u"UseSafeSubset").boolVal, com::VARIANT_FALSE);
+  const CallResult refused = Eval(control.Get(), u"CreateObject(\"Velmadd.Class1\").MyAdd(2, 3)");
+  EXPECT_EQ(refused.hr, com::DISP_E_EXCEPTION);
+  EXPECT_EQ(refused.scode, static_cast<com::HRESULT>(0x800A01AD));  // 429
+  EXPECT_EQ(refused.description.rfind(u"ActiveX component can't create object", 0), 0u);
+  // Arithmetic, comparisons and logic are all the subset needs.
+  EXPECT_NE(Eval(control.Get(), u"(5+7=12) And Not (3>4)").value.boolVal, com::VARIANT_FALSE);
+}
+
 TEST_F(Registered, ScriptsUseTheSystemsOwnAutomationServer) {
   if (!std::filesystem::exists(bin_ + "/velmadd.dll")) GTEST_SKIP() << "velmadd.dll is not built";
   ASSERT_EQ(CallExport("velmadd.dll", "DllRegisterServer"), com::S_OK);

@@ -205,6 +205,18 @@ INSTANTIATE_TEST_SUITE_P(
         // An empty A40: no codes at all.
         SchoolCase{"", "F1(JB1_1,XXDM,1)==1", "==1"}));
 
+TEST_F(Evaluation, SchoolCodesCannotCreateObjects) {
+  // A40 is the school's to write: a "code" pasted into a rule must not create
+  // an object (and load its library). The engine runs in the safe subset; the
+  // refused creation is an evaluation error, and the rule passes.
+  ModelSheet(1).SetValue(
+      40, 1, xlsx::Value::Text("2010|41010200|21|112|TypeName(CreateObject(\"MSScriptControl.ScriptControl\"))|x"));
+  Open();
+  EXPECT_EQ(Result("F1(JB1_1,xxdm,1)"), "");
+  EXPECT_TRUE(Failures("F1(JB1_1,xxdm,1)==\"Nothing\"").empty());
+  EXPECT_EQ(Result("1+1=2"), "True");
+}
+
 TEST_F(Evaluation, TooShortAnInformationStringStops) {
   ModelSheet(1).SetValue(40, 1, xlsx::Value::Text("2010|41010200|21"));
   Open();

@@ -5,7 +5,9 @@
 
 #include "com/error_info.h"
 #include "com/object.h"
+#include "script/builtins.h"
 #include "script/control/automation.h"
+#include "script/error.h"
 #include "script/engine.h"
 
 namespace vbs::control {
@@ -165,6 +167,12 @@ class ScriptControl final : public LateBound {
         if (params && params->cArgs != 0) return com::DISP_E_BADPARAMCOUNT;
         if (result) *result = com::Variant(std::u16string_view(language_)).Detach();
         return com::S_OK;
+      case kUseSafeSubset:
+        if (flags & (com::DISPATCH_PROPERTYPUT | com::DISPATCH_PROPERTYPUTREF)) return PutUseSafeSubset(params);
+        if (!(flags & com::DISPATCH_PROPERTYGET)) return com::DISP_E_MEMBERNOTFOUND;
+        if (params && params->cArgs != 0) return com::DISP_E_BADPARAMCOUNT;
+        if (result) *result = com::Variant(*safe_subset_).Detach();
+        return com::S_OK;
       case kEval:
         if (!(flags & (com::DISPATCH_METHOD | com::DISPATCH_PROPERTYGET)))
           return com::DISP_E_MEMBERNOTFOUND;
@@ -194,6 +202,15 @@ class ScriptControl final : public LateBound {
                       u"' is not supported: this script control runs VBScript only");
     }
     language_ = std::move(language);
+    return com::S_OK;
+  }
+
+  com::HRESULT PutUseSafeSubset(com::DISPPARAMS* params) {
+    if (!params || params->cArgs != 1) return com::DISP_E_BADPARAMCOUNT;
+    com::Variant value;
+    if (com::FAILED(com::VariantCopyInd(&value, &params->rgvarg[0])) || com::FAILED(value.ChangeType(com::VT_BOOL)))
+      return com::DISP_E_TYPEMISMATCH;
+    *safe_subset_ = value.boolVal != com::VARIANT_FALSE;
     return com::S_OK;
   }
 
@@ -229,12 +246,24 @@ class ScriptControl final : public LateBound {
     }
   }
 
-  static constexpr com::DISPID kLanguage = 1, kEval = 2, kError = 3;
-  static constexpr Member kMembers[] = {
-      {u"Language", kLanguage}, {u"Eval", kEval}, {u"Error", kError}};
+  static constexpr com::DISPID kLanguage = 1, kEval = 2, kError = 3, kUseSafeSubset = 4;
+  static constexpr Member kMembers[] = {{u"Language", kLanguage},
+                                        {u"Eval", kEval},
+                                        {u"Error", kError},
+                                        {u"UseSafeSubset", kUseSafeSubset}};
+
+  // In the safe subset no object is created: CreateObject fails as for a
+  // class that cannot be created (error 429), and no library is loaded.
+  static ObjectFactory Factory(std::shared_ptr<const bool> safe_subset) {
+    return [safe_subset](std::u16string_view prog_id) {
+      if (*safe_subset) ThrowRuntime(err::kCannotCreateObject, prog_id);
+      return CreateAutomationObject(prog_id);
+    };
+  }
 
   std::u16string language_;
-  Engine engine_{CreateAutomationObject};
+  std::shared_ptr<bool> safe_subset_ = std::make_shared<bool>(false);
+  Engine engine_{Factory(safe_subset_)};
   std::shared_ptr<LastError> last_error_ = std::make_shared<LastError>();
 };
 

@@ -3,6 +3,9 @@
 //   Language  property, get and put: "VBScript" in any letter case; any
 //             other language is refused with an error saying so;
 //   Eval      method Eval(expression) -> the value, as a VARIANT;
+//   UseSafeSubset  property, get and put, False at first: when True, the
+//             script may create no object (CreateObject fails with error
+//             429, "ActiveX component can't create object");
 //   Error     property, get: an object with Number, Description and Source
 //             of the last error (0 and "" after a successful Eval) and Clear.
 // A failed Eval returns DISP_E_EXCEPTION with the VBScript error in the
