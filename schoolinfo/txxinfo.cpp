@@ -380,12 +380,14 @@ bool Txxinfo::OpenExcel(const std::string& file_name) {
 
 void Txxinfo::SetXXinfoOnExcel() {
   const workbook::Application excel = RequireExcel();
-  const WriteOutcome outcome = velmora::SetXXinfoOnExcel(
+  const WriteResult result = velmora::SetXXinfoOnExcel(
       excel, environment_.module_dir, {GetXXinfoString(), GetWhichJiBiao(), txtYear.Text()},
       Headers(), Today());
-  if (outcome == WriteOutcome::Written)
-    if (std::optional<workbook::Workbook> book = excel.ActiveWorkbook())
+  if (result.outcome == WriteOutcome::Written)
+    if (std::optional<workbook::Workbook> book = excel.ActiveWorkbook()) {
       written_workbook_ = book->FullName();
+      last_write_ = result;
+    }
 }
 
 void Txxinfo::SetXXinfoTitleOnExcel() {

@@ -65,6 +65,9 @@ class Txxinfo : public forms::Form {
   // The full name (GBK) of the workbook the information was last written
   // into by this dialog; empty when none was.
   const std::string& WrittenWorkbook() const { return written_workbook_; }
+  // How that last write went (the steps after the bookkeeping cells may
+  // have failed).
+  const WriteResult& LastWrite() const { return last_write_; }
 
   // The picker's school list; null before the first "选择高校代码".
   forms::ClientDataSet* SchoolList() const { return mydataset_.get(); }
@@ -118,6 +121,7 @@ class Txxinfo : public forms::Form {
   std::unique_ptr<forms::ClientDataSet> mydataset_;
   forms::WindowProcedure grid_window_proc_;  // the grid's own handling
   std::string written_workbook_;
+  WriteResult last_write_;
 };
 
 }  // namespace velmora

@@ -82,18 +82,20 @@ void SetXXinfoTitleOnExcel(const workbook::Application& excel, const std::string
   range.Activate();
 }
 
-WriteOutcome SetXXinfoOnExcel(const workbook::Application& excel, const std::string& module_dir,
-                              const WorkbookInfo& info, const HeaderTexts& texts,
-                              std::string_view date) {
+WriteResult SetXXinfoOnExcel(const workbook::Application& excel, const std::string& module_dir,
+                             const WorkbookInfo& info, const HeaderTexts& texts,
+                             std::string_view date) {
+  WriteResult result;
   std::optional<workbook::Workbook> book = excel.ActiveWorkbook();
-  if (!book) return WriteOutcome::Written;
+  if (!book) return result;
   workbook::Worksheet first = book->Sheet(base_table::kFirstSheet);
   book->Save();
   if (!Trim(base_table::ReadCell(first, base_table::kInfoStringCell)).empty() &&
       Trim(base_table::ReadCell(first, base_table::kYearCell)) != base_table::kYear) {
     win::MessageBox(schoolinfo::G("请打开2010简易版文件进行修改"), schoolinfo::G("提示"),
                     win::MB_OK);
-    return WriteOutcome::WrongEdition;
+    result.outcome = WriteOutcome::WrongEdition;
+    return result;
   }
   base_table::WriteCell(first, base_table::kInfoStringCell, info.info_string);
   base_table::WriteCell(first, base_table::kTemplateNameCell, info.template_name);
@@ -102,9 +104,15 @@ WriteOutcome SetXXinfoOnExcel(const workbook::Application& excel, const std::str
     SetXXinfoTitleOnExcel(excel, module_dir, texts, date);
   } catch (const std::exception& error) {
     forms::ShowException(error);
+    result.title_step_error = error.what();
   }
-  SaveInfoFile(module_dir, info.info_string);
-  return WriteOutcome::Written;
+  try {
+    SaveInfoFile(module_dir, info.info_string);
+  } catch (const std::exception& error) {
+    forms::ShowException(error);
+    result.info_file_error = error.what();
+  }
+  return result;
 }
 
 bool CheckIsEdit(const std::optional<workbook::Application>& excel,

@@ -52,13 +52,24 @@ struct WorkbookInfo {
 
 enum class WriteOutcome { Written, WrongEdition };
 
+// What SetXXinfoOnExcel did: written (perhaps with steps that failed after
+// the bookkeeping cells were written) or refused.
+struct WriteResult {
+  WriteOutcome outcome = WriteOutcome::Written;
+  std::string title_step_error;  // the title step stopped with this (cells may be left unlocked)
+  std::string info_file_error;   // "info.txt" could not be replaced
+  bool Complete() const {
+    return outcome == WriteOutcome::Written && title_step_error.empty() && info_file_error.empty();
+  }
+};
+
 // Saves the active workbook; when its A40 holds an information string but
 // its T40 is not "2010", shows "请打开2010简易版文件进行修改" (title "提示")
 // and writes nothing. Otherwise writes A40, E40 and T40, runs the title step
-// (an error there is shown in a message box with its text, and the run goes
-// on) and replaces "info.txt". Other errors travel on. With no active
-// workbook, nothing happens.
-WriteOutcome SetXXinfoOnExcel(const workbook::Application& excel, const std::string& module_dir,
+// and replaces "info.txt"; an error in either is shown in a message box with
+// its text, the run goes on, and the result tells it. Other errors travel
+// on. With no active workbook, nothing happens.
+WriteResult SetXXinfoOnExcel(const workbook::Application& excel, const std::string& module_dir,
                               const WorkbookInfo& info, const HeaderTexts& texts,
                               std::string_view date);
 

@@ -6,11 +6,16 @@
 // replaced. Every form, message box and dialog is printed with what was
 // answered, then the workbook written, which is saved as the user would on
 // closing the spreadsheet (the cell locking leaves its changes unsaved).
+// Exit status: 0 written in full; 1 no workbook written; 2 the run could not
+// be done (the workbook cannot be opened or saved); 3 the workbook was
+// written but a later step failed (the cell locking, "info.txt"), said on
+// the last line.
 #include <iostream>
 #include <optional>
 #include <sstream>
 
 #include "../command_registry.h"
+#include "command_session.h"
 #include "addin/text/module_directory.h"
 #include "addin/workbook/base_table.h"
 #include "addin/workbook/excel_ops.h"
@@ -58,6 +63,7 @@ int School(const SchoolOptions& options) {
   com::ComPtr<excel::_Application> app = excel::CreateApplication();
   workbook::Application excel(app);
   if (!options.file.empty()) {
+    if (!NotLockedElsewhere("school", options.file)) return 2;
     try {
       excel.Open(win::Utf8ToAnsi(options.file));
     } catch (const std::exception& error) {
@@ -97,7 +103,15 @@ int School(const SchoolOptions& options) {
     std::cerr << "velmora school: " << win::AnsiToUtf8(error.what()) << "\n";
     return 2;
   }
-  return 0;
+  // The workbook is there; the steps after its bookkeeping cells may not be.
+  const WriteResult& written = dialog->LastWrite();
+  if (!written.title_step_error.empty())
+    std::cout << "incomplete: the cells were not all locked and set up: "
+              << win::AnsiToUtf8(written.title_step_error) << "\n";
+  if (!written.info_file_error.empty())
+    std::cout << "incomplete: info.txt was not written: " << win::AnsiToUtf8(written.info_file_error)
+              << "\n";
+  return written.Complete() ? 0 : 3;
 }
 
 const Registration school{

@@ -91,8 +91,7 @@ TEST_F(Writer, WritesTheBookkeepingCellsLocksAndRecordsInfoTxt) {
   const std::string info = G("2010|11010800|21|414|20001|某某九年一贯制学校|某某区教育局|某某区");
   const std::string jb2 = base_table::TemplateName(Kind::Two);
   EXPECT_FALSE(CheckIsEdit(app(), jb2));  // E40 of a template copy is empty
-  EXPECT_EQ(SetXXinfoOnExcel(app(), dir(), {info, jb2, "2010"}, kTexts, "2010-9-15"),
-            WriteOutcome::Written);
+  EXPECT_TRUE(SetXXinfoOnExcel(app(), dir(), {info, jb2, "2010"}, kTexts, "2010-9-15").Complete());
   workbook::Worksheet first = book.Sheet(1);
   EXPECT_EQ(base_table::ReadCell(first, base_table::kInfoStringCell), info);
   EXPECT_EQ(base_table::ReadCell(first, base_table::kTemplateNameCell), jb2);
@@ -138,7 +137,7 @@ TEST_F(Writer, TheEditionCheckOfT40) {
     base_table::WriteCell(book.Sheet(1), base_table::kYearCell, c.t40);
     const std::string info = "2010|11010800|35|411|30001|x|y|z";
     WriteOutcome outcome = SetXXinfoOnExcel(
-        app(), dir(), {info, base_table::TemplateName(Kind::Three), "2010"}, kTexts, "d");
+        app(), dir(), {info, base_table::TemplateName(Kind::Three), "2010"}, kTexts, "d").outcome;
     EXPECT_EQ(outcome == WriteOutcome::Written, c.written);
     EXPECT_EQ(base_table::ReadCell(book.Sheet(1), base_table::kInfoStringCell) == info, c.written);
     EXPECT_EQ(win::FileExists(PathOf("info.txt")), c.written);
@@ -156,9 +155,11 @@ TEST_F(Writer, AnErrorInTheTitleStepIsShownAndTheRunGoesOn) {
   std::remove(PathOf("lsgxJ1-2.txt").c_str());
   workbook::Workbook book = OpenTemplateCopy(1);
   const std::string info = "2010|11010800|21|111|10011|x|y|z";
-  EXPECT_EQ(SetXXinfoOnExcel(app(), dir(), {info, base_table::TemplateName(Kind::One), "2010"},
-                             kTexts, "d"),
-            WriteOutcome::Written);
+  const WriteResult result =
+      SetXXinfoOnExcel(app(), dir(), {info, base_table::TemplateName(Kind::One), "2010"}, kTexts, "d");
+  EXPECT_EQ(result.outcome, WriteOutcome::Written);
+  EXPECT_NE(result.title_step_error.find("lsgxJ1-2.txt"), std::string::npos) << result.title_step_error;
+  EXPECT_TRUE(result.info_file_error.empty());
   ASSERT_EQ(ui_->MessageBoxes().size(), 1u);
   EXPECT_NE(ui_->MessageBoxes()[0].text.find("lsgxJ1-2.txt"), std::string::npos)
       << ui_->MessageBoxes()[0].text;
