@@ -317,8 +317,10 @@ void ClientDataSet::AddToView(std::size_t record) {
                                   : std::upper_bound(view_.begin(), view_.end(), record, [this](std::size_t a, std::size_t b) {
                                       return IndexLess(a, b);
                                     });
-  view_.insert(at, record);
-  Seek(record);
+  // The new record is current; its place is known, no search of the view.
+  const auto inserted = view_.insert(at, record);
+  position_ = static_cast<std::size_t>(inserted - view_.begin());
+  bof_ = eof_ = false;
 }
 
 void ClientDataSet::Seek(std::optional<std::size_t> keep) {
