@@ -12,6 +12,7 @@
 
 #include "code_page.h"
 #include "document_lock.h"
+#include "file_descriptor.h"
 #include "replacing_write.h"
 #include "last_error.h"
 
@@ -50,26 +51,6 @@ unsigned ErrorFromErrno(int error) {
 void SetErrnoError(int error, const std::string& what) {
   SetLastError(ErrorFromErrno(error), what + ": " + std::strerror(error));
 }
-
-// Closes the descriptor when it goes out of scope.
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  int get() const { return fd_; }
-  bool Close() {
-    int fd = fd_;
-    fd_ = -1;
-    return ::close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
   while (size > 0) {

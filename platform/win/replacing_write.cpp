@@ -11,6 +11,8 @@
 #include <cstring>
 #include <optional>
 
+#include "file_descriptor.h"
+
 namespace win {
 namespace {
 
@@ -43,25 +45,6 @@ std::string FollowLinks(const std::string& path) {
 std::string TemporaryPrefix(const Split& target) { return "." + target.name + std::string(kTemporaryMark); }
 
 bool ProcessRuns(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  int Close() {
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc == 0 ? 0 : errno;
-  }
-
- private:
-  int fd_;
-};
 
 // Removes the temporary file unless it was moved into place.
 class TemporaryFile {
@@ -143,7 +126,7 @@ void ReplaceFileContent(const std::string& path, const std::function<int(int fd)
 
   RemoveStaleTemporaryFiles(target_path);
   std::string temp_name = target.dir + TemporaryPrefix(target) + std::to_string(::getpid()) + "-XXXXXX";
-  Descriptor file(::mkostemp(temp_name.data(), O_CLOEXEC));
+  FileDescriptor file(::mkostemp(temp_name.data(), O_CLOEXEC));
   if (file.get() < 0) Fail(ReplaceError::Reason::Io, errno, "cannot make a file beside '" + path + "'");
   TemporaryFile temp(temp_name);
 
@@ -163,7 +146,7 @@ void ReplaceFileContent(const std::string& path, const std::function<int(int fd)
 
   if (existing && existing->st_nlink > 1) {
     // Other names share the file: write it in place from the finished copy.
-    Descriptor in_place(::open(target_path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+    FileDescriptor in_place(::open(target_path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
     if (in_place.get() < 0) Fail(ReplaceError::Reason::Io, errno, "cannot write '" + path + "'");
     if (int error = CopyInto(file.get(), in_place.get()))
       Fail(ReplaceError::Reason::Io, error, "cannot write '" + path + "'");
