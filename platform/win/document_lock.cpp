@@ -232,7 +232,10 @@ DocumentLock DocumentLock::Acquire(const std::string& path, std::chrono::millise
       case Attempt::HeldByOther:
         throw DocumentInUse(path, owner);
       case Attempt::HeldByAnotherRun:
-        if (std::chrono::steady_clock::now() >= deadline) throw DocumentInUse(path, owner);
+        // Held by this very process (the document is open twice): waiting
+        // cannot help.
+        if (owner.url == OwnLock().url || std::chrono::steady_clock::now() >= deadline)
+          throw DocumentInUse(path, owner);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         break;
       case Attempt::Retry:

@@ -80,6 +80,10 @@ TEST_F(DocumentLockTest, IsTheSpreadsheetsLockFileAndGoesWithTheLock) {
     std::optional<win::LockOwner> holder = win::LockHolder(doc_);
     ASSERT_TRUE(holder);
     EXPECT_EQ(holder->name, "velmora");
+    // Taken again by the same process: refused at once, not waited for.
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(win::DocumentLock::Acquire(doc_, 5s), win::DocumentInUse);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
   }
   EXPECT_FALSE(fs::exists(LockFile()));
   EXPECT_FALSE(win::LockHolder(doc_));
