@@ -86,6 +86,9 @@ class ValidationTest : public ::testing::Test {
   // Saves the model as the workbook and opens it; it becomes the active one.
   workbook::Workbook& Open() {
     path_ = dir_ + "/school.xlsx";
+    // The spreadsheet of an earlier Open is closed first: it holds the file's lock.
+    book_.reset();
+    excel_.reset();
     model_->Save(path_);
     excel_.emplace(excel::CreateApplication());
     book_.emplace(excel_->Open(G(path_)));
