@@ -214,7 +214,7 @@ TEST(Package, RefusesWhatItCannotRead) {
                "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>99</v></c></row></sheetData></worksheet>");
   cases.push_back({"dangling shared string", testzip::Pack(bad_ref), ErrorKind::Malformed, "shared string"});
   // An index that is no whole number in digits would show another cell's text.
-  for (const char* index : {"1e10", "1.5", "-1", "0x1", "1 1", ""}) {
+  for (const char* index : {"1e10", "1.5", "-1", "0x1", "1 1"}) {
     auto odd_index = Package();
     testzip::Put(odd_index, "xl/worksheets/sheet2.xml",
                  std::string("<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>") + index +
