@@ -58,6 +58,14 @@ std::string ProfileUrl() {
   return dir && *dir ? FileUrl(dir) : std::string();
 }
 
+std::string ProfileFolder() {
+  if (const char* dir = std::getenv("VELMORA_OFFICE_PROFILE"); dir && *dir) return dir;
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  const std::string base = config && *config ? config : std::string(home ? home : "") + "/.config";
+  return base + "/libreoffice/4";
+}
+
 std::vector<std::string> ProfileArguments() {
   const std::string url = ProfileUrl();
   if (url.empty()) return {};

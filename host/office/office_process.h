@@ -21,6 +21,9 @@ namespace velmora::office_host {
 // VELMORA_OFFICE_PROFILE (a folder) as a file URL, or empty for LibreOffice's
 // own default.
 std::string ProfileUrl();
+// The folder of that user installation (LibreOffice's own default is
+// $XDG_CONFIG_HOME/libreoffice/4, else ~/.config/libreoffice/4).
+std::string ProfileFolder();
 // "-env:UserInstallation=URL" for soffice and unopkg, or nothing.
 std::vector<std::string> ProfileArguments();
 

@@ -88,6 +88,16 @@ JobOutcome RunInOffice(nlohmann::json job, const std::string& file) {
       }
       if (std::chrono::steady_clock::now() >= deadline) {
         office.Kill();
+        // The locks of the LibreOffice just stopped would make the next one
+        // ask whether the user installation is in use, and keep velmora's
+        // commands off the return.
+        std::error_code ignored;
+        std::filesystem::remove(std::filesystem::path(ProfileFolder()) / ".lock", ignored);
+        if (!file.empty()) {
+          const std::filesystem::path path = std::filesystem::absolute(file);
+          std::filesystem::remove(path.parent_path() / (".~lock." + path.filename().string() + "#"),
+                                  ignored);
+        }
         break;
       }
     }
