@@ -145,4 +145,31 @@ TEST_F(ValidateCli, WhatCannotBeValidated) {
   EXPECT_EQ(Run("validate --pick 3 " + Sample("jb2_mistakes")).status, 2);
 }
 
+// The exit status follows the run that was made, never what B40 held before.
+TEST_F(ValidateCli, TheExitStatusFollowsTheRunNotTheFlag) {
+  struct Case {
+    const char* sample;
+    int row, column;     // a cell of sheet 1 changed...
+    const char* text;    // ...to this text
+    const char* flag;    // B40 before the run
+    int status;
+  } cases[] = {
+      // Mandatory failures, but E40 names no base table: no run was made.
+      {"jb1_mistakes", 40, 5, "not a template", "ok", 2},
+      // A clean return whose B40 holds "OK": the full passing run passes.
+      {"jb1_clean", 40, 1, nullptr, "OK", 0},
+      // A clean return whose B40 holds any other text.
+      {"jb3_clean", 40, 1, nullptr, "checked", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sample) + " " + c.flag);
+    const std::string path = dir_ + "/" + c.flag + "_" + c.sample + ".xlsx";
+    std::filesystem::copy_file(bin_ + "/samples/" + c.sample + ".xlsx", path);
+    auto book = xlsx::Workbook::Load(path);
+    if (c.text) book->Sheet(1).SetValue(c.row, c.column, xlsx::Value::Text(c.text));
+    book->Sheet(1).SetValue(40, 2, xlsx::Value::Text(c.flag));
+    book->Save(path);
+    EXPECT_EQ(Run("validate " + path).status, c.status);
+  }
+}
 }  // namespace
