@@ -104,8 +104,9 @@ Evaluation Evaluate(std::string_view expression, std::string_view table, const V
   rewritten = ParseInt(rewritten, *context.engines);
   try {
     evaluation.result = engine.Eval(rewritten);
-  } catch (const ScriptFailure&) {
+  } catch (const ScriptFailure& failure) {
     evaluation.result.clear();
+    context.evaluation_errors->push_back(failure.what());
   }
   evaluation.rewritten = std::move(rewritten);
   return evaluation;

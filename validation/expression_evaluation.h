@@ -4,7 +4,8 @@
 // become literals, every cell reference F1(A,Y,Z) the number typed into its
 // cell, "==" "=", "_" "-", "!=" "<>", and a plain equation holding decimals
 // its whole-number form; then a new script engine evaluates it. An error of
-// that final evaluation passes quietly (the empty result); every other error
+// that final evaluation passes quietly (the empty result; the engine's error
+// is added to the context's evaluation_errors); every other error
 // (the engine's creation, a reference without a position, an unreadable or
 // negative cell, A40 without the code asked for) travels to the caller.
 #include <string>

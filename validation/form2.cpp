@@ -91,6 +91,7 @@ void TForm2::FormCreate(forms::Component&) {
     if (kind == base_table::Kind::None) return;
     RunResult run = JiaoYan(std::to_string(static_cast<int>(kind)), *FContext);
     FResults = std::move(run.results);
+    FOutcome = run.outcome;
     DataSource1.DataSet = FResults.get();
     DBGrid1.DataSource = &DataSource1;
     SetJiaoYanFlagOnExcel(FContext->excel, *FResults, run.outcome);

@@ -16,6 +16,7 @@
 #include "platform/forms/client_dataset.h"
 #include "platform/forms/db_grid.h"
 #include "platform/forms/form.h"
+#include "validation/rule_run.h"
 #include "validation/validation_context.h"
 
 namespace velmora {
@@ -45,6 +46,9 @@ class TForm2 : public forms::Form {
 
   // The result list of the run; null before it was built.
   forms::ClientDataSet* Results() const { return FResults.get(); }
+  // How the run ended; nothing when no run was made (E40 names no kind of
+  // base table, or an error came before the rule file).
+  const std::optional<RunOutcome>& Outcome() const { return FOutcome; }
 
   void FormCreate(forms::Component& sender);
   void DBGrid1DblClick(forms::Component& sender);
@@ -58,6 +62,7 @@ class TForm2 : public forms::Form {
   std::function<ValidationContext()> FContextSource;
   std::optional<ValidationContext> FContext;
   std::unique_ptr<forms::ClientDataSet> FResults;
+  std::optional<RunOutcome> FOutcome;
 };
 
 }  // namespace velmora

@@ -22,7 +22,7 @@ std::optional<RuleLine> ParseRuleLine(std::string_view line) {
   const std::vector<std::string> items = SplitItems(line, ",", " ");
   std::string expression = GetStrBybeginendIndex(ItemAt(items, 3), 2, 2);
   std::replace(expression.begin(), expression.end(), '-', '_');
-  return RuleLine{items[0], items[2], std::move(expression)};
+  return RuleLine{items[0], items[1], items[2], std::move(expression)};
 }
 
 const std::string& MandatoryType() {

@@ -28,6 +28,7 @@ const std::string& ItemAt(const std::vector<std::string>& items, std::size_t ind
 
 struct RuleLine {
   std::string message;
+  std::string number;  // the rule's number, "1-001"
   std::string kind;
   // The expression without its quotes, every "-" turned into "_".
   std::string expression;

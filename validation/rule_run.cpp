@@ -26,20 +26,27 @@ RunOutcome jiaoyanj(forms::ClientDataSet& results, std::string_view table, const
   const std::vector<std::string> lines = LoadLines(context.directory + RuleFileName(table));
   if (table == "1" || table == "2")
     context.positions->Text(context.directory + PositionFileName(table));
+  RunOutcome outcome;
+  std::vector<std::string>& evaluation_errors = *context.evaluation_errors;
+  evaluation_errors.clear();
   std::string current_expression;
   try {
     for (const std::string& line : lines) {
       const std::optional<RuleLine> rule = ParseRuleLine(line);
       if (!rule) continue;
+      ++outcome.rules;
       current_expression = rule->expression;
+      const std::size_t errors_before = evaluation_errors.size();
       jiaoyanCalcGongShi(results, rule->expression, rule->kind, rule->message, table, context);
+      if (evaluation_errors.size() > errors_before)
+        outcome.not_evaluated.push_back({rule->number, evaluation_errors[errors_before]});
     }
   } catch (const std::exception& error) {
-    RunOutcome stopped{false, current_expression + "||" + error.what()};
-    win::MessageBox(stopped.message, forms::ApplicationTitle(), win::MB_OK);
-    return stopped;
+    outcome.completed = false;
+    outcome.message = current_expression + "||" + error.what();
+    win::MessageBox(outcome.message, forms::ApplicationTitle(), win::MB_OK);
   }
-  return {};
+  return outcome;
 }
 
 RunResult JiaoYan(std::string_view table, const ValidationContext& context) {

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/forms/client_dataset.h"
 #include "validation/validation_context.h"
@@ -18,10 +19,19 @@ namespace velmora {
 void jiaoyanCalcGongShi(forms::ClientDataSet& results, std::string_view expression, std::string_view kind,
                         std::string_view message, std::string_view table, const ValidationContext& context);
 
+// A rule whose condition or action the script engine could not evaluate:
+// it passed without having checked anything.
+struct UnevaluatedRule {
+  std::string number;  // the rule's number (GBK)
+  std::string error;   // the engine's error (GBK)
+};
+
 // How a run ended.
 struct RunOutcome {
   bool completed = true;  // every rule of the file was evaluated
   std::string message;    // what the message box showed when it stopped (GBK)
+  std::size_t rules = 0;  // the rules whose evaluation began
+  std::vector<UnevaluatedRule> not_evaluated;  // in file order
 };
 
 // Runs "<table>.txt" (table "1", "2" or "3") into results. For tables 1 and

@@ -4,6 +4,7 @@
 // (the module directory when the add-in runs).
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "addin/workbook/excel_ops.h"
 #include "validation/cell_position.h"
@@ -18,6 +19,11 @@ struct ValidationContext {
   std::shared_ptr<ScriptEngines> engines = std::make_shared<ScriptEngines>();
   // The run's position files, each read once.
   std::shared_ptr<PositionFiles> positions = std::make_shared<PositionFiles>();
+  // The engine's errors of the final evaluations that failed (GBK), in the
+  // order they happened: such a rule passes quietly, and the run reports it
+  // from here.
+  std::shared_ptr<std::vector<std::string>> evaluation_errors =
+      std::make_shared<std::vector<std::string>>();
 };
 
 // The active workbook; "没有打开的工作簿" (no open workbook) when there is none,

@@ -82,6 +82,35 @@ TEST_F(RuleRun, AnErrorStopsTheRunWithTheExpressionAndTheErrorText) {
   }
 }
 
+TEST_F(RuleRun, RulesTheEngineCannotEvaluatePassAndAreReported) {
+  const std::string deep = std::string(2000, '(') + "1" + std::string(2000, ')');
+  WriteFile("1.txt", {
+                         "好,1-001,1,\"=(1==2)\"",
+                         "条件出错,1-002,1,\"WHEN(1/0)|=(1==2);\"",
+                         "杂字节,1-003,1,\"=(F1(JB1_1,A01,1)==5\x01)\"",
+                         "太深,1-004,0,\"=(" + deep + "==1)\"",
+                         "动作出错,1-005,1,\"WHEN(1==1)|=(1/0==2);\"",
+                     });
+  Open();
+  RunResult run = JiaoYan("1", Context());
+  EXPECT_TRUE(run.outcome.completed);
+  EXPECT_EQ(run.outcome.rules, 5u);
+  EXPECT_EQ(run.results->RecordCount(), 1);
+  std::vector<std::string> numbers;
+  for (const UnevaluatedRule& rule : run.outcome.not_evaluated) {
+    numbers.push_back(rule.number);
+    EXPECT_FALSE(rule.error.empty()) << rule.number;
+  }
+  EXPECT_EQ(numbers, (std::vector<std::string>{"1-002", "1-003", "1-004", "1-005"}));
+
+  // An empty rule file: a complete run of no rule.
+  WriteFile("1.txt", {"", "  "});
+  run = JiaoYan("1", Context());
+  EXPECT_TRUE(run.outcome.completed);
+  EXPECT_EQ(run.outcome.rules, 0u);
+  EXPECT_TRUE(run.outcome.not_evaluated.empty());
+}
+
 TEST_F(RuleRun, MissingFilesStopBeforeAnyRule) {
   Open();
   EXPECT_THROW(JiaoYan("1", Context()), FileError);  // no 1.txt
