@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <array>
+#include <functional>
+#include <regex>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +74,19 @@ class CheckCli : public ::testing::Test {
     Changed("jb1_clean", "negative.xlsx", 4, 12, 5, xlsx::Value::Number(-3200));
     Sample("jb3_clean", "sub/jb3_clean.xlsx");
   }
+  // A copy of velmora's rule set in rules/, 1.txt changed by change.
+  std::string Rules(const std::function<void(std::string&)>& change) {
+    const std::string rules = dir_ + "/rules";
+    fs::create_directories(rules);
+    for (const auto& entry : fs::directory_iterator(bin_))
+      if (entry.is_regular_file() && !entry.path().string().ends_with(".so") &&
+          !entry.path().string().ends_with(".dll") && entry.path().filename() != "velmora")
+        fs::copy_file(entry.path(), rules + "/" + entry.path().filename().string());
+    std::string first = Bytes(rules + "/1.txt");
+    change(first);
+    std::ofstream(rules + "/1.txt", std::ios::binary | std::ios::trunc) << first;
+    return rules;
+  }
   nlohmann::json Check(const std::string& options, int expected_status) {
     const std::string report = dir_ + "/report.json";
     const Outcome outcome = Run("check " + options + " --report " + report);
@@ -98,8 +114,10 @@ TEST_F(CheckCli, AFolderOfReturnsIsReportedFileByFile) {
   Sample("jb2_mistakes", "jb2_mistakes.xlsx");
   BrokenReturns();
   const nlohmann::json report = Check("--jobs 2 " + dir_ + "/returns", 2);
-  EXPECT_EQ(report["summary"],
-            nlohmann::json({{"returns", 6}, {"passed", 2}, {"failed", 1}, {"errors", 3}}));
+  for (const auto& [key, value] :
+       {std::pair{"returns", 6}, {"passed", 2}, {"failed", 1}, {"errors", 3}, {"not_evaluated", 0}})
+    EXPECT_EQ(report["summary"][key], value) << key;
+  EXPECT_EQ(report["summary"]["partial"], false);
   auto entries = ByName(report);
   ASSERT_EQ(entries.size(), 6u) << report.dump(2);
 
@@ -233,11 +251,122 @@ TEST_F(CheckCli, ExitStatusAndCsvReport) {
   std::vector<std::string> lines;
   for (std::string line; std::getline(rows, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 4u) << Bytes(dir_ + "/r.csv");  // header, a.xlsx, two failures of b.xlsx
-  EXPECT_EQ(lines[0], "file,school_code,school_name,kind,verdict,type,message,cells,error\r");
-  EXPECT_EQ(lines[1], dir_ + "/returns/a.xlsx,11069,嵩山工学院,基表1.xls,passed,,,,\r");
+  EXPECT_EQ(lines[0], "file,school_code,school_name,kind,verdict,type,message,cells,error,rule\r");
+  EXPECT_EQ(lines[1], dir_ + "/returns/a.xlsx,11069,嵩山工学院,基表1.xls,passed,,,,,\r");
   EXPECT_TRUE(lines[2].starts_with(mistakes + ",11069,嵩山工学院,基表1.xls,failed,强制,"))
       << lines[2];
   EXPECT_NE(lines[2].find(",基本情况!G10 基本情况!G11 "), std::string::npos) << lines[2];
 }
 
+// The verdict is the run's, with --write too, when B40 cannot be written
+// (locked on the protected first sheet): validate and check agree.
+TEST_F(CheckCli, AReturnWithALockedFlagGetsTheValidateCommandsVerdict) {
+  std::vector<std::string> files;
+  for (const char* sample : {"jb1_clean", "jb2_mistakes"}) {
+    const std::string path = Sample(sample, std::string(sample) + ".xlsx");
+    auto book = xlsx::Workbook::Load(path);
+    book->Sheet(1).SetLocked(40, 2, true);
+    book->Save(path);
+    files.push_back(path);
+  }
+  for (const std::string& options : {std::string(), std::string("--write ")}) {
+    SCOPED_TRACE(options);
+    const auto entries = ByName(Check(options + dir_ + "/returns", 1));
+    EXPECT_EQ(entries.at("jb1_clean.xlsx")["verdict"], "passed") << entries.at("jb1_clean.xlsx");
+    EXPECT_EQ(entries.at("jb2_mistakes.xlsx")["verdict"], "failed");
+  }
+  const std::string copy = dir_ + "/copy.xlsx";
+  fs::copy_file(files[0], copy);
+  EXPECT_EQ(Run("validate " + copy).status, 0);
+}
+
+// What cannot work is refused before any return is checked (or, with
+// --write, changed): a report in a folder that does not exist.
+TEST_F(CheckCli, AReportIntoAMissingFolderIsRefusedFirst) {
+  const std::string file = Sample("jb1_clean", "a.xlsx");
+  const std::string before = Bytes(file);
+  const Outcome outcome =
+      Run("check --write --report " + dir_ + "/no/such/folder/r.json " + dir_ + "/returns");
+  EXPECT_TRUE(Bytes(file) == before) << "the return was changed";
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_NE(outcome.out.find("folder"), std::string::npos) << outcome.out;
+  EXPECT_EQ(outcome.out.find(" returns: "), std::string::npos) << outcome.out;  // nothing checked
+}
+
+// A FIFO named as a return (or lying among them) is refused, not waited on
+// forever; the batch goes on with the others.
+TEST_F(CheckCli, NonRegularFilesAreRefusedBeforeTheyAreOpened) {
+  Sample("jb1_clean", "a.xlsx");
+  const std::string fifo = dir_ + "/returns/fifo.xlsx";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const auto entries = ByName(Check("--jobs 2 " + dir_ + "/returns " + fifo, 2));
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries.at("a.xlsx")["verdict"], "passed");
+  EXPECT_NE(entries.at("fifo.xlsx")["error"].get<std::string>().find("not a regular file"),
+            std::string::npos)
+      << entries.at("fifo.xlsx");
+  for (const char* command : {"show ", "validate ", "type "}) {
+    SCOPED_TRACE(command);
+    const Outcome outcome = velmora::testing::RunCommand(
+        "timeout 20 " + bin_ + "/velmora " + command + fifo +
+        (std::string(command) == "type " ? " 1 D10 1" : ""));
+    EXPECT_NE(outcome.status, 0);
+    EXPECT_NE(outcome.status, 124) << "blocked on the FIFO";
+    EXPECT_NE(outcome.out.find("not a regular file"), std::string::npos) << outcome.out;
+  }
+}
+// A rule the script engine cannot evaluate lets the return pass, as the
+// validator does, and is reported in every format, in the totals and by
+// the lint before the check.
+TEST_F(CheckCli, RulesThatCannotBeEvaluatedAreReportedInEveryFormat) {
+  // A stray byte (GBK has none at 0x01) breaks the expression.
+  const std::string rules = Rules([](std::string& text) {
+    text += "\r\nbad rule,1-999,1,\"=(F1(JB1_1,RY01,1)==0\x01)\"\r\n";
+  });
+  Sample("jb1_clean", "a.xlsx");
+  Sample("jb2_clean", "b.xlsx");
+  const Outcome outcome =
+      Run("check --rules " + rules + " --report " + dir_ + "/r.json " + dir_ + "/returns");
+  EXPECT_EQ(outcome.status, 0) << outcome.out;
+  EXPECT_NE(outcome.out.find("warning: 1.txt:"), std::string::npos) << outcome.out;
+  EXPECT_NE(outcome.out.find("2 returns: 2 passed, 0 failed, 0 could not be checked; 1 rules not "
+                             "evaluated in 1 returns"),
+            std::string::npos)
+      << outcome.out;
+  const auto entries = ByName(nlohmann::json::parse(Bytes(dir_ + "/r.json")));
+  const nlohmann::json& a = entries.at("a.xlsx");
+  EXPECT_EQ(a["verdict"], "passed");
+  ASSERT_EQ(a["not_evaluated"].size(), 1u) << a;
+  EXPECT_EQ(a["not_evaluated"][0]["rule"], "1-999");
+  EXPECT_FALSE(a["not_evaluated"][0]["error"].get<std::string>().empty());
+  EXPECT_TRUE(entries.at("b.xlsx")["not_evaluated"].empty());
+
+  EXPECT_EQ(Run("check --rules " + rules + " --report " + dir_ + "/r.csv " + dir_ + "/returns").status, 0);
+  const std::string csv = Bytes(dir_ + "/r.csv");
+  EXPECT_TRUE(std::regex_search(csv, std::regex("/a\\.xlsx,11069,[^,]*,基表1\\.xls,passed,not evaluated,[^,]+,,,1-999\r\n")))
+      << csv;
+
+  EXPECT_EQ(Run("check --rules " + rules + " --report " + dir_ + "/r.html " + dir_ + "/returns").status, 0);
+  const std::string page = Bytes(dir_ + "/r.html");
+  EXPECT_NE(page.find("rule 1-999: "), std::string::npos);
+  EXPECT_NE(page.find("id=\"count-not-evaluated\">1<"), std::string::npos);
+}
+
+// A rule set that checks nothing is no pass: an empty rule file, or one
+// that cannot be read, makes the batch's exit status 2.
+TEST_F(CheckCli, AnEmptyOrUnreadableRuleSetFailsTheBatch) {
+  Sample("jb1_clean", "a.xlsx");
+  std::string rules = Rules([](std::string& text) { text = "\r\n  \r\n"; });
+  const nlohmann::json report = Check("--rules " + rules + " " + dir_ + "/returns", 2);
+  ASSERT_EQ(report["returns"].size(), 1u);
+  EXPECT_EQ(report["returns"][0]["verdict"], "passed");  // as the validator says
+  EXPECT_EQ(report["returns"][0]["rules"], 0);
+  EXPECT_EQ(report["returns"][0]["not_evaluated"][0]["rule"], "");
+  EXPECT_EQ(report["summary"]["empty_rule_file"], 1);
+
+  fs::remove(rules + "/1.txt");
+  const nlohmann::json missing = Check("--rules " + rules + " " + dir_ + "/returns", 2);
+  EXPECT_EQ(missing["returns"][0]["verdict"], "error");
+  EXPECT_EQ(Run("check --rules " + dir_ + "/no-such-rules " + dir_ + "/returns").status, 2);
+}
 }  // namespace
