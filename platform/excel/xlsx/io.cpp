@@ -1289,7 +1289,9 @@ std::unique_ptr<Workbook> Workbook::LoadFromMemory(std::string_view bytes, const
 
 std::unique_ptr<Workbook> Workbook::Load(const std::string& path, const Limits& limits) {
   std::string name = BaseName(path);
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Not blocking: opening a FIFO for reading would wait for a writer forever;
+  // it is refused below, as every file that is not a regular one.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     if (errno == ENOENT || errno == ENOTDIR)
       throw Error(ErrorKind::NotFound, "'" + path + "' could not be found. Check the spelling of the file name, "
@@ -1299,7 +1301,7 @@ std::unique_ptr<Workbook> Workbook::Load(const std::string& path, const Limits& 
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    throw Error(ErrorKind::Io, "'" + path + "' is not a file.");
+    throw Error(ErrorKind::Io, "'" + path + "' is not a regular file (a folder, a FIFO or a device).");
   }
   if (static_cast<std::uint64_t>(st.st_size) > limits.max_file_size) {
     ::close(fd);
