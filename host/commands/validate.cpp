@@ -6,10 +6,11 @@
 // A1 reference, the messages shown and the flag B40. --pick N double-clicks
 // row N: its cells are marked and its cell list stored in F40. The workbook
 // is saved as the user would on leaving, so that the flag on disk is this
-// run's (a return that fails no longer keeps an earlier "ok"). Exit status: 0 when the run was done
-// and no "强制" rule failed, 1 when one did, 2 when the run could not be done
-// (the file, the add-in, a workbook that is no 2010 base table, a run
-// stopped by an error before any "强制" failure).
+// run's (a return that fails no longer keeps an earlier "ok"). The exit
+// status follows the run the dialog made, whatever B40 held: 0 when every
+// rule ran and no "强制" rule failed, 1 when one failed, 2 when no run was
+// made (the file, the add-in, a workbook that is no 2010 base table or
+// whose E40 names no kind) or it stopped before any "强制" failure.
 #include <nlohmann/json.hpp>
 
 #include <iostream>
@@ -30,6 +31,7 @@
 #include "platform/forms/modal_session.h"
 #include "platform/ui/ui_driver.h"
 #include "platform/win/code_page.h"
+#include "validation/form2.h"
 
 namespace velmora::cli {
 namespace {
@@ -49,6 +51,7 @@ class ValidateDriver : public forms::FormDriver, public ui::UiDriver {
     forms::Form& form = session.GetForm();
     if (form.Name() == "form2") {
       shown_ = true;
+      if (const auto* dialog = dynamic_cast<const TForm2*>(&form)) outcome_ = dialog->Outcome();
       ReadRows(form);
       if (pick_ > 0 && session.Open()) {
         if (pick_ > static_cast<int>(rows_.size())) {
@@ -68,6 +71,8 @@ class ValidateDriver : public forms::FormDriver, public ui::UiDriver {
   }
 
   bool Shown() const { return shown_; }
+  // How the dialog's run ended; nothing when it made none.
+  const std::optional<RunOutcome>& Outcome() const { return outcome_; }
   bool Picked() const { return picked_; }
   const std::string& PickError() const { return pick_error_; }
   const std::vector<ResultRow>& Rows() const { return rows_; }
@@ -90,6 +95,7 @@ class ValidateDriver : public forms::FormDriver, public ui::UiDriver {
 
   int pick_;
   bool shown_ = false, picked_ = false;
+  std::optional<RunOutcome> outcome_;
   std::string pick_error_;
   std::vector<ResultRow> rows_;
   std::vector<std::string> messages_;
@@ -141,9 +147,12 @@ int Validate(const std::string& file, int pick, bool json) {
   }
   host.Close();
 
+  // The run decides, not what B40 held: a flag that was not blank is left
+  // alone by the run, and without a run B40 says nothing about the figures.
   bool mandatory = false;
   for (const ResultRow& row : driver->Rows()) mandatory |= row.type == "强制";
-  const int status = mandatory ? 1 : driver->Shown() && Trim(flag) == "ok" ? 0 : 2;
+  const std::optional<RunOutcome>& run = driver->Outcome();
+  const int status = !run ? 2 : mandatory ? 1 : run->completed ? 0 : 2;
 
   if (json) {
     nlohmann::json out = {{"flag", flag}, {"rows", nlohmann::json::array()}, {"messages", driver->Messages()}};
