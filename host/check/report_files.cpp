@@ -1,9 +1,11 @@
 #include "host/check/report_files.h"
 
+#include <sys/stat.h>
 #include <cctype>
-#include <sstream>
 #include <stdexcept>
+#include <streambuf>
 
+#include "host/check/html_report.h"
 #include "platform/win/code_page.h"
 #include "platform/win/last_error.h"
 #include "platform/win/path.h"
@@ -24,36 +26,60 @@ std::string CellsText(const std::vector<CellRef>& cells) {
   for (const CellRef& cell : cells) text += (text.empty() ? "" : " ") + cell.sheet + "!" + cell.ref;
   return text;
 }
-}  // namespace
 
-Summary Summarize(const std::vector<ReturnReport>& reports) {
-  Summary summary;
-  summary.returns = reports.size();
-  for (const ReturnReport& report : reports) {
-    switch (report.verdict) {
-      case Verdict::Passed:
-        ++summary.passed;
-        break;
-      case Verdict::Failed:
-        ++summary.failed;
-        break;
-      case Verdict::Error:
-        ++summary.errors;
-        break;
-    }
-  }
-  return summary;
+nlohmann::json TallyJson(const Tally& tally) {
+  return {{"returns", tally.returns},
+          {"passed", tally.passed},
+          {"failed", tally.failed},
+          {"errors", tally.errors}};
 }
 
-void WriteJsonReport(std::ostream& out, const std::vector<ReturnReport>& reports) {
-  const Summary summary = Summarize(reports);
-  const nlohmann::json json = {{"summary",
-                                {{"returns", summary.returns},
-                                 {"passed", summary.passed},
-                                 {"failed", summary.failed},
-                                 {"errors", summary.errors}}},
-                               {"returns", reports}};
-  out << json.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+const nlohmann::json::error_handler_t kReplace = nlohmann::json::error_handler_t::replace;
+
+// An output stream handing what it holds to a file writer in pieces of
+// 64 kB.
+class PieceBuffer : public std::streambuf {
+ public:
+  explicit PieceBuffer(const win::WritePiece& write) : write_(write) {
+    setp(buffer_, buffer_ + sizeof buffer_);
+  }
+  ~PieceBuffer() override { sync(); }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (sync() != 0) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) sputc(traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+  }
+  int sync() override {
+    const bool written = write_(std::string_view(pbase(), static_cast<std::size_t>(pptr() - pbase())));
+    setp(buffer_, buffer_ + sizeof buffer_);
+    return written ? 0 : -1;
+  }
+
+ private:
+  const win::WritePiece& write_;
+  char buffer_[1 << 16];
+};
+}  // namespace
+
+void WriteJsonReport(std::ostream& out, const CheckedReturns& checked) {
+  const Summary& summary = checked.Totals();
+  nlohmann::json head = TallyJson(summary);
+  head["not_evaluated"] = summary.not_evaluated;
+  head["rules_not_evaluated"] = summary.rules_not_evaluated;
+  head["empty_rule_file"] = summary.empty_rule_file;
+  head["total"] = summary.total;
+  head["partial"] = summary.Partial();
+  head["by_kind"] = nlohmann::json::object();
+  for (const auto& [kind, tally] : summary.by_kind) head["by_kind"][kind] = TallyJson(tally);
+  out << "{\"summary\": " << head.dump(-1, ' ', false, kReplace) << ",\n\"returns\": [";
+  const char* separator = "\n";
+  checked.ForEach([&](const ReturnReport& report) {
+    out << separator << nlohmann::json(report).dump(-1, ' ', false, kReplace);
+    separator = ",\n";
+  });
+  out << "\n]}\n";
 }
 
 std::string CsvField(const std::string& text) {
@@ -66,34 +92,51 @@ std::string CsvField(const std::string& text) {
   return quoted + "\"";
 }
 
-void WriteCsvReport(std::ostream& out, const std::vector<ReturnReport>& reports) {
-  out << "file,school_code,school_name,kind,verdict,type,message,cells,error\r\n";
-  for (const ReturnReport& report : reports) {
+void WriteCsvReport(std::ostream& out, const CheckedReturns& checked) {
+  out << "file,school_code,school_name,kind,verdict,type,message,cells,error,rule\r\n";
+  checked.ForEach([&](const ReturnReport& report) {
     const std::string head = CsvField(report.file) + "," + CsvField(report.school_code) + "," +
                              CsvField(report.school_name) + "," + CsvField(report.kind) + "," +
                              VerdictName(report.verdict) + ",";
-    const std::string tail = "," + CsvField(report.error) + "\r\n";
-    if (report.failures.empty()) out << head << ",," << tail;
+    const std::string error = "," + CsvField(report.error) + ",";
+    if (report.failures.empty() && report.not_evaluated.empty())
+      out << head << ",," << error << "\r\n";
     for (const Failure& failure : report.failures)
       out << head << CsvField(failure.type) << "," << CsvField(failure.message) << ","
-          << CsvField(CellsText(failure.cells)) << tail;
-  }
+          << CsvField(CellsText(failure.cells)) << error << "\r\n";
+    for (const NotEvaluated& rule : report.not_evaluated)
+      out << head << "not evaluated," << CsvField(rule.error) << "," << error
+          << CsvField(rule.rule) << "\r\n";
+  });
 }
 
-bool IsReportFileName(const std::string& path) {
-  return EndsWith(path, ".json") || EndsWith(path, ".csv");
+std::string ReportPathProblem(const std::string& path) {
+  if (!EndsWith(path, ".json") && !EndsWith(path, ".csv") && !EndsWith(path, ".html"))
+    return "the report must be a .json, .csv or .html file: " + path;
+  const std::string folder = win::AnsiToUtf8(win::ExtractFilePath(win::Utf8ToAnsi(path)));
+  struct stat st {};
+  if (!folder.empty() && (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)))
+    return "the folder of the report does not exist: " + folder;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    return "the report would replace something that is not a regular file: " + path;
+  return {};
 }
 
-void WriteReportFile(const std::string& path, const std::vector<ReturnReport>& reports) {
-  if (!IsReportFileName(path))
-    throw std::runtime_error("the report must be a .json or .csv file: " + path);
-  std::ostringstream out;
-  if (EndsWith(path, ".json"))
-    WriteJsonReport(out, reports);
-  else
-    WriteCsvReport(out, reports);
-  // Replaced whole or not at all: an earlier report is never left half-written.
-  if (!win::WriteFile(win::Utf8ToAnsi(path), out.str()))
+void WriteReportFile(const std::string& path, const CheckedReturns& checked) {
+  if (const std::string problem = ReportPathProblem(path); !problem.empty())
+    throw std::runtime_error(problem);
+  const bool written = win::WriteFile(win::Utf8ToAnsi(path), [&](const win::WritePiece& write) {
+    PieceBuffer buffer(write);
+    std::ostream out(&buffer);
+    if (EndsWith(path, ".json"))
+      WriteJsonReport(out, checked);
+    else if (EndsWith(path, ".csv"))
+      WriteCsvReport(out, checked);
+    else
+      WriteHtmlReport(out, checked);
+    out.flush();
+  });
+  if (!written)
     throw std::runtime_error("the report cannot be written: " + path + ": " + win::GetLastErrorText());
 }
 

@@ -1,35 +1,39 @@
 #pragma once
 // The report of a check as a file, chosen by its name's ending: ".json"
-// (a summary and one entry per return) or ".csv" (UTF-8, RFC 4180 quoting:
-// one row per failed rule, and one row for a return without failures).
-#include <cstddef>
+// (a summary and one entry per return), ".csv" (UTF-8, RFC 4180 quoting:
+// one row per failed rule and per rule not evaluated, and one row for a
+// return without either) or ".html" (the page of html_report.h). Written
+// from the reports kept on disk, piece by piece, and replaced whole or not
+// at all.
 #include <ostream>
 #include <string>
-#include <vector>
 
-#include "host/check/return_report.h"
+#include "host/check/checked_returns.h"
 
 namespace velmora::check {
 
-struct Summary {
-  std::size_t returns = 0, passed = 0, failed = 0, errors = 0;
-};
-Summary Summarize(const std::vector<ReturnReport>& reports);
-
-// {"summary": {"returns", "passed", "failed", "errors"}, "returns": [report...]}
-void WriteJsonReport(std::ostream& out, const std::vector<ReturnReport>& reports);
-// file,school_code,school_name,kind,verdict,type,message,cells,error; the
-// cells of a failure as "sheet!ref" joined by " ".
-void WriteCsvReport(std::ostream& out, const std::vector<ReturnReport>& reports);
+// {"summary": {"returns", "passed", "failed", "errors", "not_evaluated",
+// "rules_not_evaluated", "empty_rule_file", "total", "partial", "by_kind"},
+// "returns": [report...]}
+void WriteJsonReport(std::ostream& out, const CheckedReturns& checked);
+// file,school_code,school_name,kind,verdict,type,message,cells,error,rule;
+// the cells of a failure as "sheet!ref" joined by " "; a rule not
+// evaluated as type "not evaluated", the engine's error as message and the
+// rule's number as rule.
+void WriteCsvReport(std::ostream& out, const CheckedReturns& checked);
 
 // A field of a CSV row: quoted when it holds a comma, a quote, CR or LF,
 // its quotes doubled.
 std::string CsvField(const std::string& text);
 
-// Writes the report to path, as JSON or CSV by its ending; throws
-// std::runtime_error for any other ending or when the file cannot be written.
-void WriteReportFile(const std::string& path, const std::vector<ReturnReport>& reports);
-// True for the endings WriteReportFile knows.
-bool IsReportFileName(const std::string& path);
+// Why a report cannot be written to path (an ending other than .json, .csv
+// and .html, a folder that does not exist, a path that is a folder or
+// another file that is not a regular one); empty when it can be tried.
+// Asked before any return is checked.
+std::string ReportPathProblem(const std::string& path);
+
+// Writes the report to path by its ending; throws std::runtime_error when
+// the path is refused or the file cannot be written.
+void WriteReportFile(const std::string& path, const CheckedReturns& checked);
 
 }  // namespace velmora::check

@@ -11,6 +11,7 @@
 #include "platform/win/code_page.h"
 #include "validation/error_cells.h"
 #include "validation/result_list.h"
+#include "validation/rule_file.h"
 #include "validation/rule_run.h"
 #include "validation/validate_command.h"
 #include "validation/validation_flag.h"
@@ -116,14 +117,28 @@ void ReturnChecker::Run(ReturnReport& report, const std::string& utf8_file) cons
     throw std::runtime_error(
         win::Utf8ToAnsi("E40 names no kind of base table (\"" + report.kind + "\")"));
 
-  RunResult run = JiaoYan(std::to_string(static_cast<int>(kind)), context_);
+  const std::string table = std::to_string(static_cast<int>(kind));
+  RunResult run = JiaoYan(table, context_);
+  std::string flag_error;
   if (write_) {
     // Saved after the flag as velmora validate saves on leaving: a return that
-    // has stopped passing does not keep its "ok" on disk.
-    SetJiaoYanFlagOnExcel(context_.excel, *run.results, run.outcome);
+    // has stopped passing does not keep its "ok" on disk. A flag that cannot
+    // be written (B40 locked) changes nothing of the run's verdict, as in the
+    // dialog, which shows the error and goes on.
+    try {
+      SetJiaoYanFlagOnExcel(context_.excel, *run.results, run.outcome);
+    } catch (const std::exception& error) {
+      flag_error = "B40 cannot be written: " + Utf8(error.what());
+    }
     book.Save();
   }
   ReadFailures(report, *run.results, context_.excel);
+  report.rules = run.outcome.rules;
+  for (const UnevaluatedRule& rule : run.outcome.not_evaluated)
+    report.not_evaluated.push_back({Utf8(rule.number), Utf8(rule.error)});
+  if (run.outcome.completed && run.outcome.rules == 0)
+    report.not_evaluated.push_back(
+        {"", "the rule file " + Utf8(RuleFileName(table)) + " holds no rule: nothing was checked"});
 
   bool mandatory = false;
   for (const Failure& failure : report.failures) mandatory |= failure.type == "强制";
@@ -131,6 +146,7 @@ void ReturnChecker::Run(ReturnReport& report, const std::string& utf8_file) cons
                    : run.outcome.completed ? Verdict::Passed
                                            : Verdict::Error;
   if (!run.outcome.completed) report.error = Utf8(run.outcome.message);
+  if (!flag_error.empty()) report.error += (report.error.empty() ? "" : "; ") + flag_error;
 }
 
 }  // namespace velmora::check

@@ -40,6 +40,25 @@ void from_json(const nlohmann::json& in, Failure& failure) {
         {cell.at("sheet").get<std::string>(), cell.at("ref").get<std::string>()});
 }
 
+std::size_t MandatoryFailures(const ReturnReport& report) {
+  std::size_t mandatory = 0;
+  for (const Failure& failure : report.failures) mandatory += failure.type == "强制";
+  return mandatory;
+}
+
+std::size_t HintFailures(const ReturnReport& report) {
+  return report.failures.size() - MandatoryFailures(report);
+}
+
+void to_json(nlohmann::json& out, const NotEvaluated& rule) {
+  out = {{"rule", rule.rule}, {"error", rule.error}};
+}
+
+void from_json(const nlohmann::json& in, NotEvaluated& rule) {
+  rule.rule = in.at("rule").get<std::string>();
+  rule.error = in.at("error").get<std::string>();
+}
+
 void to_json(nlohmann::json& out, const ReturnReport& report) {
   out = {{"file", report.file},
          {"school_code", report.school_code},
@@ -48,7 +67,9 @@ void to_json(nlohmann::json& out, const ReturnReport& report) {
          {"verdict", VerdictName(report.verdict)},
          {"passed", report.verdict == Verdict::Passed},
          {"failures", report.failures},
-         {"error", report.error.empty() ? nlohmann::json() : nlohmann::json(report.error)}};
+         {"error", report.error.empty() ? nlohmann::json() : nlohmann::json(report.error)},
+         {"rules", report.rules},
+         {"not_evaluated", report.not_evaluated}};
 }
 
 void from_json(const nlohmann::json& in, ReturnReport& report) {
@@ -59,6 +80,8 @@ void from_json(const nlohmann::json& in, ReturnReport& report) {
   report.verdict = VerdictOfName(in.at("verdict").get<std::string>());
   report.failures = in.at("failures").get<std::vector<Failure>>();
   report.error = in.at("error").is_null() ? std::string() : in.at("error").get<std::string>();
+  report.rules = in.value("rules", std::size_t{0});
+  report.not_evaluated = in.value("not_evaluated", std::vector<NotEvaluated>{});
 }
 
 }  // namespace velmora::check

@@ -26,6 +26,15 @@ struct Failure {
   bool operator==(const Failure&) const = default;
 };
 
+// A rule that checked nothing: the script engine could not evaluate its
+// condition or action, so it passed. An empty rule file is reported as one
+// entry with an empty rule number.
+struct NotEvaluated {
+  std::string rule;   // the rule's number, "1-004"
+  std::string error;  // the engine's error
+  bool operator==(const NotEvaluated&) const = default;
+};
+
 struct ReturnReport {
   std::string file;         // as found under the paths given
   std::string school_code;  // item 4 of A40
@@ -34,10 +43,18 @@ struct ReturnReport {
   Verdict verdict = Verdict::Error;
   std::vector<Failure> failures;  // in the result list's order, mandatory first
   std::string error;              // what stopped the check or the run; empty when nothing did
+  std::size_t rules = 0;          // the rules of the run
+  std::vector<NotEvaluated> not_evaluated;
 };
+
+// The numbers of "强制" and of "提示" failures.
+std::size_t MandatoryFailures(const ReturnReport& report);
+std::size_t HintFailures(const ReturnReport& report);
 
 void to_json(nlohmann::json& out, const Failure& failure);
 void from_json(const nlohmann::json& in, Failure& failure);
+void to_json(nlohmann::json& out, const NotEvaluated& rule);
+void from_json(const nlohmann::json& in, NotEvaluated& rule);
 void to_json(nlohmann::json& out, const ReturnReport& report);
 void from_json(const nlohmann::json& in, ReturnReport& report);
 

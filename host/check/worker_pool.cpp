@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <new>
 #include <optional>
+#include <sstream>
 #include <system_error>
 
 namespace velmora::check {
@@ -64,6 +66,7 @@ std::string OneLine(std::string text) {
 
 [[noreturn]] void RunWorker(int out, SharedCounter& next, const std::vector<std::string>& files,
                             const PoolOptions& options, const WorkerFactory& make_worker) {
+  std::signal(SIGINT, SIG_IGN);
   std::unique_ptr<Worker> worker;
   try {
     worker = make_worker();
@@ -90,12 +93,22 @@ std::string OneLine(std::string text) {
   _exit(0);
 }
 
+using Clock = std::chrono::steady_clock;
+
 struct Child {
   pid_t pid;
   int fd;
   std::string buffer;
   std::optional<std::size_t> current;  // the file it took and has not reported yet
+  Clock::time_point taken{};           // when it took it
+  bool timed_out = false;              // killed for taking too long
 };
+
+std::string SecondsText(std::chrono::milliseconds time) {
+  std::ostringstream text;
+  text << time.count() / 1000.0;
+  return text.str();
+}
 
 std::string HowItEnded(int status) {
   if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
@@ -105,12 +118,12 @@ std::string HowItEnded(int status) {
 class Pool {
  public:
   Pool(const std::vector<std::string>& files, const PoolOptions& options,
-       const WorkerFactory& make_worker, const Progress& progress)
+       const WorkerFactory& make_worker, const Deliver& deliver)
       : files_(files),
         options_(options),
         make_worker_(make_worker),
-        progress_(progress),
-        reports_(files.size()) {}
+        deliver_(deliver),
+        delivered_(files.size()) {}
 
   ~Pool() {
     for (Child& child : children_) {
@@ -120,22 +133,16 @@ class Pool {
     }
   }
 
-  std::vector<ReturnReport> Run() {
+  bool Run() {
     const std::size_t jobs = static_cast<std::size_t>(options_.jobs < 1 ? 1 : options_.jobs);
     for (std::size_t i = 0; i < jobs && i < files_.size(); ++i) Spawn();
-    while (!children_.empty()) Wait();
-    if (!fatal_.empty()) throw WorkerSetupError(fatal_);
-    std::vector<ReturnReport> reports;
-    for (std::size_t i = 0; i < files_.size(); ++i) {
-      if (reports_[i]) {
-        reports.push_back(std::move(*reports_[i]));
-      } else {
-        reports.push_back({});
-        reports.back().file = files_[i];
-        reports.back().error = "not checked";
-      }
+    while (!children_.empty()) {
+      if (Stopped()) return false;  // the destructor ends the workers
+      Wait();
+      KillOverdue();
     }
-    return reports;
+    if (!fatal_.empty()) throw WorkerSetupError(fatal_);
+    return received_ == files_.size();
   }
 
  private:
@@ -160,10 +167,24 @@ class Pool {
     children_.push_back({pid, fds[0], {}, std::nullopt});
   }
 
+  bool Stopped() const { return options_.stop && options_.stop->load(); }
+
+  // A worker whose return has taken longer than the limit is killed; its
+  // end reports the return.
+  void KillOverdue() {
+    const Clock::time_point now = Clock::now();
+    for (Child& child : children_)
+      if (child.current && !child.timed_out && now - child.taken > options_.time_limit) {
+        kill(child.pid, SIGKILL);
+        child.timed_out = true;
+      }
+  }
+
   void Wait() {
     std::vector<pollfd> polls;
     for (const Child& child : children_) polls.push_back({child.fd, POLLIN, 0});
-    if (poll(polls.data(), polls.size(), -1) < 0) {
+    // Woken at least every quarter second for the time limit and the stop.
+    if (poll(polls.data(), polls.size(), 250) < 0) {
       if (errno == EINTR) return;
       ThrowErrno("poll");
     }
@@ -202,16 +223,18 @@ class Pool {
     if (index >= files_.size()) return;
     if (line[0] == 'S') {
       child.current = index;
+      child.taken = Clock::now();
     } else if (line[0] == 'D' && space != std::string_view::npos) {
-      Deliver(index, nlohmann::json::parse(rest.substr(space + 1)).get<ReturnReport>());
+      Hand(index, nlohmann::json::parse(rest.substr(space + 1)).get<ReturnReport>());
       child.current.reset();
     }
   }
 
-  void Deliver(std::size_t index, ReturnReport report) {
-    if (reports_[index]) return;
-    reports_[index] = std::move(report);
-    if (progress_) progress_(++received_, files_.size());
+  void Hand(std::size_t index, ReturnReport report) {
+    if (delivered_[index]) return;
+    delivered_[index] = true;
+    ++received_;
+    deliver_(index, std::move(report));
   }
 
   void End(std::size_t i) {
@@ -224,30 +247,32 @@ class Pool {
     if (child.current) {
       ReturnReport lost;
       lost.file = files_[*child.current];
-      lost.error = "the check of this file ended its worker process (" + HowItEnded(status) + ")";
-      Deliver(*child.current, std::move(lost));
+      lost.error = child.timed_out
+                       ? "the check of this file took longer than " +
+                             SecondsText(options_.time_limit) + " s and was stopped"
+                       : "the check of this file ended its worker process (" + HowItEnded(status) +
+                             ")";
+      Hand(*child.current, std::move(lost));
     }
-    if (fatal_.empty() && next_.Taken() < files_.size()) Spawn();
+    if (fatal_.empty() && !Stopped() && next_.Taken() < files_.size()) Spawn();
   }
 
   const std::vector<std::string>& files_;
   const PoolOptions& options_;
   const WorkerFactory& make_worker_;
-  const Progress& progress_;
+  const Deliver& deliver_;
   SharedCounter next_;
   std::vector<Child> children_;
-  std::vector<std::optional<ReturnReport>> reports_;
+  std::vector<bool> delivered_;
   std::size_t received_ = 0;
   std::string fatal_;
 };
 
 }  // namespace
 
-std::vector<ReturnReport> CheckInWorkers(const std::vector<std::string>& files,
-                                         const PoolOptions& options,
-                                         const WorkerFactory& make_worker,
-                                         const Progress& progress) {
-  return Pool(files, options, make_worker, progress).Run();
+bool CheckInWorkers(const std::vector<std::string>& files, const PoolOptions& options,
+                    const WorkerFactory& make_worker, const Deliver& deliver) {
+  return Pool(files, options, make_worker, deliver).Run();
 }
 
 }  // namespace velmora::check

@@ -9,9 +9,14 @@
 // (so that what one process may gather stays bounded) and when it dies (the
 // file it was on is reported as not checked, and the others go on).
 //
-//   std::vector<ReturnReport> reports = CheckInWorkers(files, {2, 200}, make_worker,
-//                                                      [](std::size_t done, std::size_t total) {
-//                                                      ... });
+// A return whose check takes longer than the time limit has its worker
+// killed and is reported as an error; a stop request (Ctrl-C) ends the
+// workers and leaves the returns not yet reported unchecked.
+//
+//   bool all = CheckInWorkers(files, {2, 200}, make_worker,
+//                             [](std::size_t index, ReturnReport report) { ... });
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -32,11 +37,14 @@ class Worker {
 // Runs in the worker process. An exception is a failure no file can get
 // past (the script engine not registered, say): the check ends with it.
 using WorkerFactory = std::function<std::unique_ptr<Worker>()>;
-using Progress = std::function<void(std::size_t done, std::size_t total)>;
+// Called in the parent with each file's report as it comes, in any order.
+using Deliver = std::function<void(std::size_t index, ReturnReport report)>;
 
 struct PoolOptions {
   int jobs = 1;                        // worker processes at the same time
   std::size_t files_per_worker = 200;  // a worker ends after this many and another starts
+  std::chrono::milliseconds time_limit{std::chrono::minutes(2)};  // for one return
+  const std::atomic<bool>* stop = nullptr;  // set (by a signal handler) to end the check early
 };
 
 // A worker could not be set up; what() is the reason it gave.
@@ -45,12 +53,12 @@ class WorkerSetupError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The reports in the order of files. Throws WorkerSetupError when the
-// factory failed in a worker, std::system_error when no process or pipe can
-// be made.
-std::vector<ReturnReport> CheckInWorkers(const std::vector<std::string>& files,
-                                         const PoolOptions& options,
-                                         const WorkerFactory& make_worker,
-                                         const Progress& progress);
+// Delivers the report of every file, and returns true; returns false when
+// stopped, with the files not delivered unchecked. The workers ignore
+// SIGINT: Ctrl-C on the terminal reaches the parent alone, whose handler sets
+// the stop. Throws WorkerSetupError when the factory failed in a worker,
+// std::system_error when no process or pipe can be made.
+bool CheckInWorkers(const std::vector<std::string>& files, const PoolOptions& options,
+                    const WorkerFactory& make_worker, const Deliver& deliver);
 
 }  // namespace velmora::check

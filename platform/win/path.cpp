@@ -212,4 +212,17 @@ bool WriteFile(std::string_view ansi_path, std::string_view content) {
   return ReplaceFile(path, false, write, "cannot write " + path);
 }
 
+bool WriteFile(std::string_view ansi_path, const std::function<void(const WritePiece& write)>& produce) {
+  const std::string path = ToSystemPath(ansi_path);
+  auto write = [&](int fd) {
+    int error = 0;
+    produce([&](std::string_view piece) {
+      if (error == 0 && !WriteAll(fd, piece.data(), piece.size())) error = errno ? errno : EIO;
+      return error == 0;
+    });
+    return error;
+  };
+  return ReplaceFile(path, false, write, "cannot write " + path);
+}
+
 }  // namespace win

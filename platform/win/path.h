@@ -5,6 +5,7 @@
 // FromSystemPath cross that boundary. Separators are found character by
 // character, so the second byte of a double-byte character (which may be the
 // code of "\") is never taken for one.
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -48,5 +49,10 @@ bool ReadFile(std::string_view ansi_path, std::string& content);
 // Replaces the file by content the way CopyFile does (temporary file beside
 // it, then renamed over it); creates it when missing. True on success.
 bool WriteFile(std::string_view ansi_path, std::string_view content);
+// The same, with content too large to hold at once: produce hands it to
+// write piece by piece (write returns false once writing has failed, and
+// what follows is dropped).
+using WritePiece = std::function<bool(std::string_view piece)>;
+bool WriteFile(std::string_view ansi_path, const std::function<void(const WritePiece& write)>& produce);
 
 }  // namespace win

@@ -1,11 +1,17 @@
-// The report files: the JSON form reads back as it was written, the CSV form
-// has one row per failure (one for a return without any) with its fields
-// quoted where they must be.
+// The report files: the JSON form reads back as it was written, with its
+// summary; the CSV form has one row per failure and per rule not evaluated
+// (one for a return without either) with its fields quoted where they must
+// be; the HTML page escapes what it shows and counts what the JSON counts;
+// the reports kept on disk come back in the order of the files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <regex>
 #include <sstream>
 
+#include "host/check/html_report.h"
 #include "host/check/report_files.h"
+#include "tests/support/file_bytes.h"
 
 namespace velmora::check {
 namespace {
@@ -25,16 +31,30 @@ std::vector<ReturnReport> Reports() {
   broken.error = "cannot be opened";
   ReturnReport passed;
   passed.file = "returns/sub/c.xlsx";
+  passed.kind = "基表1.xls";
   passed.verdict = Verdict::Passed;
+  passed.rules = 3;
+  passed.not_evaluated = {{"1-004", "除数为零"}, {"1-007", "<script>"}};
   return {failed, broken, passed};
+}
+
+// The reports added in reverse order: they come back in the files' order.
+std::unique_ptr<CheckedReturns> Checked(const std::vector<ReturnReport>& reports,
+                                        std::size_t total = 0) {
+  auto checked = std::make_unique<CheckedReturns>(total ? total : reports.size());
+  for (std::size_t i = reports.size(); i-- > 0;) checked->Add(i, reports[i]);
+  return checked;
 }
 
 TEST(ReportFiles, JsonReadsBackWithItsSummary) {
   std::ostringstream out;
-  WriteJsonReport(out, Reports());
+  WriteJsonReport(out, *Checked(Reports()));
   const nlohmann::json json = nlohmann::json::parse(out.str());
-  EXPECT_EQ(json["summary"],
-            nlohmann::json({{"returns", 3}, {"passed", 1}, {"failed", 1}, {"errors", 1}}));
+  EXPECT_EQ(json["summary"], nlohmann::json::parse(R"({"returns": 3, "passed": 1, "failed": 1,
+      "errors": 1, "not_evaluated": 1, "rules_not_evaluated": 2, "empty_rule_file": 0,
+      "total": 3, "partial": false, "by_kind": {
+        "": {"returns": 1, "passed": 0, "failed": 0, "errors": 1},
+        "基表1.xls": {"returns": 2, "passed": 1, "failed": 1, "errors": 0}}})"));
   const auto back = json["returns"].get<std::vector<ReturnReport>>();
   const auto original = Reports();
   ASSERT_EQ(back.size(), original.size());
@@ -43,37 +63,93 @@ TEST(ReportFiles, JsonReadsBackWithItsSummary) {
     EXPECT_EQ(back[i].verdict, original[i].verdict);
     EXPECT_EQ(back[i].failures, original[i].failures);
     EXPECT_EQ(back[i].error, original[i].error);
+    EXPECT_EQ(back[i].not_evaluated, original[i].not_evaluated);
   }
+  EXPECT_EQ(json["returns"][2]["not_evaluated"][0],
+            nlohmann::json({{"rule", "1-004"}, {"error", "除数为零"}}));
   EXPECT_TRUE(json["returns"][2]["error"].is_null());
   EXPECT_EQ(json["returns"][2]["passed"], true);
   EXPECT_EQ(json["returns"][0]["passed"], false);
 }
 
-TEST(ReportFiles, CsvHasARowPerFailureAndQuotesWhereNeeded) {
+TEST(ReportFiles, AnInterruptedCheckIsReportedAsPartial) {
   std::ostringstream out;
-  WriteCsvReport(out, Reports());
+  WriteJsonReport(out, *Checked(Reports(), 10));
+  const nlohmann::json json = nlohmann::json::parse(out.str());
+  EXPECT_EQ(json["summary"]["partial"], true);
+  EXPECT_EQ(json["summary"]["total"], 10);
+  EXPECT_EQ(json["returns"].size(), 3u);
+  std::ostringstream page;
+  WriteHtmlReport(page, *Checked(Reports(), 10));
+  EXPECT_NE(page.str().find("id=\"partial\""), std::string::npos);
+}
+
+TEST(ReportFiles, CsvHasARowPerFailureAndPerRuleNotEvaluated) {
+  std::ostringstream out;
+  WriteCsvReport(out, *Checked(Reports()));
   const std::string error =
       "\"=(F1(JB1_2,SR02,8)==1)||填报数据只能为正整数,请检查填报的数据！18,4\"";
   EXPECT_EQ(out.str(),
-            "file,school_code,school_name,kind,verdict,type,message,cells,error\r\n"
+            "file,school_code,school_name,kind,verdict,type,message,cells,error,rule\r\n"
             "\"returns/"
             "a,b.xlsx\",11069,嵩山工学院,基表1.xls,failed,强制,\"合计\"\"不符\"\"\",基本情况!G10 "
             "基本情况!G11," +
                 error +
-                "\r\n"
+                ",\r\n"
                 "\"returns/a,b.xlsx\",11069,嵩山工学院,基表1.xls,failed,提示,\"line\nbreak\",," +
                 error +
-                "\r\n"
-                "returns/broken.xlsx,,,,error,,,,cannot be opened\r\n"
-                "returns/sub/c.xlsx,,,,passed,,,,\r\n");
+                ",\r\n"
+                "returns/broken.xlsx,,,,error,,,,cannot be opened,\r\n"
+                "returns/sub/c.xlsx,,,基表1.xls,passed,not evaluated,除数为零,,,1-004\r\n"
+                "returns/sub/c.xlsx,,,基表1.xls,passed,not evaluated,<script>,,,1-007\r\n");
 }
 
-TEST(ReportFiles, TheFileKindFollowsItsEnding) {
-  EXPECT_TRUE(IsReportFileName("r.json"));
-  EXPECT_TRUE(IsReportFileName("R.CSV"));
-  EXPECT_FALSE(IsReportFileName("r.txt"));
-  EXPECT_FALSE(IsReportFileName("json"));
-  EXPECT_THROW(WriteReportFile("/nonexistent-folder/r.json", Reports()), std::runtime_error);
+// The numbers of the page as a program reads them: the element of id
+// "count-NAME".
+std::size_t PageCount(const std::string& page, const std::string& name) {
+  std::smatch match;
+  const std::regex pattern("id=\"count-" + name + "\">([0-9]+)<");
+  if (!std::regex_search(page, match, pattern)) return static_cast<std::size_t>(-1);
+  return std::stoul(match[1]);
+}
+
+TEST(ReportFiles, ThePageEscapesItsTextsAndCountsAsTheJson) {
+  std::ostringstream out;
+  WriteHtmlReport(out, *Checked(Reports()));
+  const std::string page = out.str();
+  EXPECT_EQ(PageCount(page, "returns"), 3u);
+  EXPECT_EQ(PageCount(page, "passed"), 1u);
+  EXPECT_EQ(PageCount(page, "failed"), 1u);
+  EXPECT_EQ(PageCount(page, "errors"), 1u);
+  EXPECT_EQ(PageCount(page, "not-evaluated"), 1u);
+  EXPECT_NE(page.find("rule 1-004: 除数为零"), std::string::npos);
+  EXPECT_NE(page.find("&lt;script&gt;"), std::string::npos);
+  EXPECT_EQ(page.find("<script>\""), std::string::npos);
+  EXPECT_NE(page.find("合计&quot;不符&quot;"), std::string::npos);
+  EXPECT_NE(page.find("基本情况!G10 基本情况!G11"), std::string::npos);
+  EXPECT_NE(page.find("<svg id=\"chart\""), std::string::npos);
+  // Self-contained: nothing is fetched from anywhere.
+  for (const char* outside : {"src=\"http", "href=\"http", "@import", "url("})
+    EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+}
+
+TEST(ReportFiles, TheFileKindFollowsItsEndingAndTheFolderMustExist) {
+  EXPECT_EQ(ReportPathProblem("r.json"), "");
+  EXPECT_EQ(ReportPathProblem("R.CSV"), "");
+  EXPECT_EQ(ReportPathProblem("/tmp/r.html"), "");
+  EXPECT_NE(ReportPathProblem("r.txt"), "");
+  EXPECT_NE(ReportPathProblem("json"), "");
+  EXPECT_NE(ReportPathProblem("/nonexistent-folder/r.json").find("folder"), std::string::npos);
+  EXPECT_NE(ReportPathProblem("/tmp/").find("must be"), std::string::npos);
+  EXPECT_THROW(WriteReportFile("/nonexistent-folder/r.json", *Checked(Reports())),
+               std::runtime_error);
+
+  const std::string path = ::testing::TempDir() + "report_files_test.csv";
+  WriteReportFile(path, *Checked(Reports()));
+  std::ostringstream expected;
+  WriteCsvReport(expected, *Checked(Reports()));
+  EXPECT_EQ(velmora::testing::FileBytes(path), expected.str());
+  std::filesystem::remove(path);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // The worker processes: every file reported once and in order whatever the
 // number of workers and however often they are replaced; a worker that dies
 // on a file costs that file only; a worker that cannot be set up ends the
-// check with its reason.
+// check with its reason; a return over the time limit is an error; a stop
+// leaves the rest unchecked.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <chrono>
 #include <csignal>
 #include <set>
+#include <thread>
 
 #include "host/check/worker_pool.h"
 
@@ -19,6 +22,7 @@ class EchoWorker : public Worker {
  public:
   ReturnReport Check(const std::string& file) override {
     if (file == "crash") raise(SIGKILL);
+    if (file == "slow") std::this_thread::sleep_for(std::chrono::seconds(30));
     ReturnReport report;
     report.file = file;
     report.school_code = file;
@@ -35,6 +39,21 @@ std::vector<std::string> Names(std::size_t n) {
   return names;
 }
 
+// The reports delivered, by the index of their file; an empty file name for
+// a file not delivered.
+std::vector<ReturnReport> CheckAll(const std::vector<std::string>& files, const PoolOptions& options,
+                                   std::vector<std::size_t>* order = nullptr) {
+  std::vector<ReturnReport> reports(files.size());
+  CheckInWorkers(
+      files, options, [] { return std::make_unique<EchoWorker>(); },
+      [&](std::size_t index, ReturnReport report) {
+        EXPECT_TRUE(reports.at(index).file.empty()) << "delivered twice: " << index;
+        reports.at(index) = std::move(report);
+        if (order) order->push_back(index);
+      });
+  return reports;
+}
+
 TEST(WorkerPool, EveryFileIsReportedOnceInOrder) {
   struct Case {
     int jobs;
@@ -44,14 +63,8 @@ TEST(WorkerPool, EveryFileIsReportedOnceInOrder) {
     SCOPED_TRACE(testing::Message()
                  << c.jobs << " jobs, " << c.files << " files, " << c.per_worker << " per worker");
     const std::vector<std::string> files = Names(c.files);
-    std::vector<std::size_t> progress;
-    const std::vector<ReturnReport> reports = CheckInWorkers(
-        files, {c.jobs, c.per_worker}, [] { return std::make_unique<EchoWorker>(); },
-        [&](std::size_t done, std::size_t total) {
-          EXPECT_EQ(total, c.files);
-          progress.push_back(done);
-        });
-    ASSERT_EQ(reports.size(), files.size());
+    std::vector<std::size_t> delivered;
+    const std::vector<ReturnReport> reports = CheckAll(files, {c.jobs, c.per_worker}, &delivered);
     std::set<std::string> processes;
     for (std::size_t i = 0; i < files.size(); ++i) {
       EXPECT_EQ(reports[i].school_code, files[i]);
@@ -62,8 +75,7 @@ TEST(WorkerPool, EveryFileIsReportedOnceInOrder) {
       processes.insert(reports[i].school_name);
       EXPECT_NE(reports[i].school_name, std::to_string(getpid()));
     }
-    EXPECT_EQ(progress.size(), c.files);
-    EXPECT_EQ(progress.back(), c.files);
+    EXPECT_EQ(delivered.size(), c.files);
     // A worker checks at most per_worker files, so at least this many took part.
     EXPECT_GE(processes.size(), (c.files + c.per_worker - 1) / c.per_worker);
   }
@@ -71,9 +83,7 @@ TEST(WorkerPool, EveryFileIsReportedOnceInOrder) {
 
 TEST(WorkerPool, AWorkerThatDiesCostsOnlyItsFile) {
   const std::vector<std::string> files = {"a", "crash", "b", "crash", "c", "d"};
-  const std::vector<ReturnReport> reports = CheckInWorkers(
-      files, {2, 200}, [] { return std::make_unique<EchoWorker>(); }, nullptr);
-  ASSERT_EQ(reports.size(), files.size());
+  const std::vector<ReturnReport> reports = CheckAll(files, {2, 200});
   for (std::size_t i = 0; i < files.size(); ++i) {
     SCOPED_TRACE(files[i]);
     EXPECT_EQ(reports[i].file, files[i]);
@@ -91,11 +101,35 @@ TEST(WorkerPool, AWorkerThatCannotBeSetUpEndsTheCheckWithItsReason) {
     throw std::runtime_error("no engine\nregistered");
   };
   try {
-    CheckInWorkers(Names(10), {2, 200}, failing, nullptr);
+    CheckInWorkers(Names(10), {2, 200}, failing, [](std::size_t, ReturnReport) {});
     FAIL() << "no error";
   } catch (const WorkerSetupError& error) {
     EXPECT_STREQ(error.what(), "no engine registered");
   }
+}
+
+TEST(WorkerPool, AReturnOverTheTimeLimitIsAnErrorAndTheOthersGoOn) {
+  const std::vector<std::string> files = {"a", "slow", "b", "c"};
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<ReturnReport> reports = CheckAll(files, {2, 200, std::chrono::milliseconds(500)});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_EQ(reports[1].verdict, Verdict::Error);
+  EXPECT_EQ(reports[1].error, "the check of this file took longer than 0.5 s and was stopped");
+  for (std::size_t i : {0, 2, 3}) EXPECT_EQ(reports[i].verdict, Verdict::Passed) << files[i];
+}
+
+TEST(WorkerPool, AStopEndsTheWorkersAndLeavesTheRestUnchecked) {
+  std::atomic<bool> stop = false;
+  std::vector<std::string> files = Names(6);
+  files.insert(files.begin() + 3, "slow");
+  std::size_t delivered = 0;
+  const bool complete = CheckInWorkers(
+      files, {1, 200, std::chrono::minutes(1), &stop}, [] { return std::make_unique<EchoWorker>(); },
+      [&](std::size_t, ReturnReport) {
+        if (++delivered == 3) stop = true;  // while the worker sleeps on "slow"
+      });
+  EXPECT_FALSE(complete);
+  EXPECT_EQ(delivered, 3u);
 }
 
 }  // namespace
