@@ -5,7 +5,8 @@
 # /usr/bin/time -v, and prints returns per second, the wall time and the peak
 # memory: the sum of the resident sets of velmora and all its workers,
 # sampled every 50 ms (shared pages counted once per process, so an upper
-# bound), besides the largest single process that time reports. Then checks
+# bound), the parent's own peak (VmHWM: flat in COUNT, as the reports are
+# kept on disk), besides the largest single process that time reports. Then checks
 # that every return, broken or not, got its verdict. Exit status 0 when the
 # report is right and the goals (60 s, 200 MB) are met.
 #
@@ -50,9 +51,14 @@ set +e
 "${timer[@]}" "$bin/velmora" check --jobs "$jobs" --report "$work/report.json" "$work/returns" > "$work/out.txt" 2>&1 &
 pid=$!
 peak=0
+parent_peak=0   # the parent's own high-water mark (VmHWM), the reports' keeper
 while kill -0 "$pid" 2> /dev/null; do
   rss=$(tree_rss "$pid")
   (( rss > peak )) && peak=$rss
+  parent=$pid
+  [[ ${#timer[@]} -gt 0 ]] && parent=$(pgrep -o -P "$pid" -x velmora || echo "$pid")
+  hwm=$(awk '/^VmHWM/ { print $2 }' "/proc/$parent/status" 2> /dev/null || echo 0)
+  (( ${hwm:-0} > parent_peak )) && parent_peak=$hwm
   sleep 0.05
 done
 wait "$pid"
@@ -71,6 +77,7 @@ echo "returns:            $count with $jobs jobs"
 echo "wall time:          $wall s"
 echo "returns per second: $rate"
 echo "peak memory (sum of velmora and its workers, sampled): $((peak / 1024)) MB"
+echo "parent's peak (VmHWM of velmora check itself): $((parent_peak / 1024)) MB ($parent_peak kB)"
 if [[ -f $work/time.txt ]]; then
   grep -E "Maximum resident set size|User time|System time|Percent of CPU" "$work/time.txt" | sed 's/^\s*/time -v: /'
 fi

@@ -369,4 +369,49 @@ TEST_F(CheckCli, AnEmptyOrUnreadableRuleSetFailsTheBatch) {
   EXPECT_EQ(missing["returns"][0]["verdict"], "error");
   EXPECT_EQ(Run("check --rules " + dir_ + "/no-such-rules " + dir_ + "/returns").status, 2);
 }
+// The number of the report page's element of id "count-NAME".
+long PageCount(const std::string& page, const std::string& name) {
+  std::smatch match;
+  if (!std::regex_search(page, match, std::regex("id=\"count-" + name + "\">([0-9]+)<"))) return -1;
+  return std::stol(match[1]);
+}
+
+// The report page of a folder of clean, mistaken and broken returns and one
+// with a rule that cannot be evaluated (a division by a figure that is 0 in
+// that return only): its numbers are the JSON report's, and headless
+// Chromium renders it (build/check_report_page.png, to be looked at).
+TEST_F(CheckCli, TheReportPageCountsAsTheJsonAndRendersInABrowser) {
+  const std::string rules = Rules([](std::string& text) {
+    text += "\r\nshare,1-998,0,\"=(F1(JB1_1,RY01,1)/F1(JB1_1,RY01,1)==1)\"\r\n";
+  });
+  for (const char* sample : {"jb1_clean", "jb2_clean", "jb3_clean", "jb1_mistakes", "jb2_mistakes",
+                             "jb3_mistakes"})
+    Sample(sample, std::string(sample) + ".xlsx");
+  BrokenReturns();
+  Changed("jb1_clean", "zero_teachers.xlsx", 1, 10, 4, xlsx::Value::Number(0));
+  const std::string page_file = dir_ + "/report.html";
+  const Outcome html = Run("check --jobs 2 --rules " + rules + " --report " + page_file + " " + dir_ + "/returns");
+  EXPECT_EQ(html.status, 2) << html.out;
+  const nlohmann::json report = Check("--jobs 2 --rules " + rules + " " + dir_ + "/returns", 2);
+  const nlohmann::json& summary = report["summary"];
+  EXPECT_EQ(summary["not_evaluated"], 1) << summary;
+  EXPECT_EQ(ByName(report)["zero_teachers.xlsx"]["not_evaluated"][0]["rule"], "1-998");
+
+  const std::string page = Bytes(page_file);
+  for (const auto& [id, key] : {std::pair{"returns", "returns"}, {"passed", "passed"}, {"failed", "failed"},
+                                {"errors", "errors"}, {"not-evaluated", "not_evaluated"}})
+    EXPECT_EQ(PageCount(page, id), summary[key].get<long>()) << id;
+  EXPECT_NE(page.find("嵩山工学院"), std::string::npos);
+
+  if (std::system("command -v chromium > /dev/null 2>&1") != 0) GTEST_SKIP() << "chromium is not installed";
+  const std::string png = bin_ + "/../check_report_page.png";
+  fs::remove(png);
+  const Outcome browser = velmora::testing::RunCommand(
+      "timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
+      "--disable-background-networking --disable-component-update --disable-sync --user-data-dir=" +
+      dir_ + "/chromium --screenshot=" + png + " --window-size=1280,2000 file://" + page_file);
+  EXPECT_EQ(browser.status, 0) << browser.out;
+  ASSERT_TRUE(fs::exists(png)) << browser.out;
+  EXPECT_GT(fs::file_size(png), 20000u);  // a drawn page, not a blank one
+}
 }  // namespace
