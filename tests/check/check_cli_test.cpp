@@ -414,4 +414,23 @@ TEST_F(CheckCli, TheReportPageCountsAsTheJsonAndRendersInABrowser) {
   ASSERT_TRUE(fs::exists(png)) << browser.out;
   EXPECT_GT(fs::file_size(png), 20000u);  // a drawn page, not a blank one
 }
+// Ctrl-C (SIGINT to the whole process group, as the terminal sends it) ends
+// the check early with the report of the returns checked, marked partial.
+TEST_F(CheckCli, AnInterruptedCheckWritesAPartialReport) {
+  for (int i = 0; i < 600; ++i) Sample(i % 2 ? "jb1_clean" : "jb2_mistakes", std::to_string(i) + ".xlsx");
+  const std::string report = dir_ + "/r.json";
+  const Outcome outcome = velmora::testing::RunCommand(
+      "setsid " + bin_ + "/velmora check --jobs 1 --report " + report + " " + dir_ +
+      "/returns & sleep 1; kill -INT -$!; wait $!");
+  EXPECT_EQ(outcome.status, 2) << outcome.out;
+  EXPECT_NE(outcome.out.find("interrupted"), std::string::npos) << outcome.out;
+  const nlohmann::json json = nlohmann::json::parse(Bytes(report));
+  EXPECT_EQ(json["summary"]["partial"], true);
+  EXPECT_EQ(json["summary"]["total"], 600);
+  const std::size_t checked = json["returns"].size();
+  EXPECT_GT(checked, 0u);
+  EXPECT_LT(checked, 600u);
+  EXPECT_EQ(json["summary"]["returns"], checked);
+  for (const auto& entry : json["returns"]) EXPECT_NE(entry["verdict"], "error") << entry;
+}
 }  // namespace
