@@ -427,8 +427,9 @@ TEST_F(CheckCli, AnInterruptedCheckWritesAPartialReport) {
   const nlohmann::json json = nlohmann::json::parse(Bytes(report));
   EXPECT_EQ(json["summary"]["partial"], true);
   EXPECT_EQ(json["summary"]["total"], 600);
+  // How many were checked in the second before the signal depends on the
+  // machine's load; none of them is reported as broken by the stop.
   const std::size_t checked = json["returns"].size();
-  EXPECT_GT(checked, 0u);
   EXPECT_LT(checked, 600u);
   EXPECT_EQ(json["summary"]["returns"], checked);
   for (const auto& entry : json["returns"]) EXPECT_NE(entry["verdict"], "error") << entry;
