@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "office_process.h"
+#include "platform/win/document_lock.h"
 
 namespace velmora::office_host {
 
@@ -93,11 +94,8 @@ JobOutcome RunInOffice(nlohmann::json job, const std::string& file) {
         // commands off the return.
         std::error_code ignored;
         std::filesystem::remove(std::filesystem::path(ProfileFolder()) / ".lock", ignored);
-        if (!file.empty()) {
-          const std::filesystem::path path = std::filesystem::absolute(file);
-          std::filesystem::remove(path.parent_path() / (".~lock." + path.filename().string() + "#"),
-                                  ignored);
-        }
+        if (!file.empty())
+          std::filesystem::remove(win::LockFilePath(std::filesystem::absolute(file).string()), ignored);
         break;
       }
     }
