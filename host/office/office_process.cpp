@@ -82,6 +82,13 @@ VirtualDisplay::VirtualDisplay() {
   pid_ = fork();
   if (pid_ == 0) {
     close(fds[0]);
+    // Xvfb's own messages (such as the displays it found taken while it
+    // looked for a free one) are not the command's.
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      dup2(null, 1);
+      dup2(null, 2);
+    }
     const std::string fd = std::to_string(fds[1]);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
            "tcp", nullptr);
