@@ -33,6 +33,7 @@ struct Workbook::Impl {
   xmlDoc* workbook_doc = nullptr;
   xmlDoc* workbook_rels = nullptr;
   xmlDoc* content_types = nullptr;
+  int read_active_sheet = 0;      // as read: the views stay as they are while it is active
   bool formulas_changed = false;  // a formula removed: the calculation chain is dropped
   // Changed by a save since they were read: written from their documents
   // from then on (unchanged, the parts are written back as read).

@@ -494,6 +494,7 @@ struct Io {
       if (xmlNode* view = FirstChild(views, "workbookView")) active = ParseInt(Attr(view, "activeTab"), 0);
     book->active_sheet_ = std::clamp(active + 1, 1, book->SheetCount());
     book->Sheet(book->active_sheet_).impl_->read_active = true;
+    impl.read_active_sheet = book->active_sheet_;
     return book;
   }
 
@@ -1097,10 +1098,6 @@ struct Io {
                        std::strstr(reinterpret_cast<const char*>(ns->href), "officeDocument/relationships")))
         r_ns = ns;
     bool& changed = impl.workbook_changed;
-    if (!r_ns) {
-      r_ns = xmlNewNs(wb_root, BAD_CAST kRelNs, BAD_CAST "r");
-      changed = true;
-    }
     xmlNode* sheets = FirstChild(wb_root, "sheets");
     if (!sheets) {
       sheets = xmlNewChild(wb_root, wb_root->ns, BAD_CAST "sheets", nullptr);
@@ -1116,6 +1113,7 @@ struct Io {
         if (Is(old[i], "sheet") && Attr(old[i], "id") == s->impl_->rel_id) n = old[i];
       if (!n) {
         n = xmlNewChild(sheets, wb_root->ns, BAD_CAST "sheet", nullptr);
+        if (!r_ns) r_ns = xmlNewNs(wb_root, BAD_CAST kRelNs, BAD_CAST "r");
         xmlSetNsProp(n, r_ns, BAD_CAST "id", BAD_CAST s->impl_->rel_id.c_str());
         changed = true;
       }
@@ -1137,10 +1135,10 @@ struct Io {
         changed = true;
       }
     }
-    // The active sheet; without a view the first one is.
+    // The active sheet, when it changed; without a view the first one is.
     xmlNode* views = FirstChild(wb_root, "bookViews");
-    xmlNode* view = FirstChild(views, "workbookView");
-    if (!view && book.active_sheet_ > 1) {
+    xmlNode* view = book.active_sheet_ == impl.read_active_sheet ? nullptr : FirstChild(views, "workbookView");
+    if (!view && book.active_sheet_ != impl.read_active_sheet && book.active_sheet_ > 1) {
       if (!views) {
         views = xmlNewDocNode(impl.workbook_doc, wb_root->ns, BAD_CAST "bookViews", nullptr);
         xmlAddPrevSibling(sheets, views);
