@@ -37,17 +37,19 @@ import openpyxl  # noqa: E402
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def soffice_convert(soffice, files, outdir, profile, timeout):
+def soffice_convert(soffice, files, outdir, profile, seconds_per_file):
     """Converts files to .xlsx into outdir, many in one LibreOffice run. The
     office converts them in order: when a run stops early (a file it cannot
     take), the next run starts after that file. An office that runs over its
-    time is stopped by its pid."""
+    time (seconds_per_file for each, two minutes at the least) is stopped
+    by its pid."""
     os.makedirs(outdir, exist_ok=True)
     pending = list(files)
     while pending:
         cmd = [soffice, "-env:UserInstallation=file://" + profile, "--headless", "--norestore",
                "--convert-to", "xlsx:Calc MS Excel 2007 XML", "--outdir", outdir] + pending
         proc = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+        timeout = max(120, seconds_per_file * len(pending))
         try:
             proc.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
@@ -190,7 +192,7 @@ def main():
     ap.add_argument("--soffice")
     ap.add_argument("--generate", action="store_true")
     ap.add_argument("--json")
-    ap.add_argument("--lo-timeout", type=int, default=600)
+    ap.add_argument("--lo-seconds-per-file", type=float, default=5)
     ap.add_argument("dirs", nargs="*")
     args = ap.parse_args()
 
@@ -218,7 +220,7 @@ def main():
                     os.makedirs(os.path.dirname(src), exist_ok=True)
                     shutil.copy(f, src)
                     sources.append(src)
-                soffice_convert(args.soffice, sources, lo_made, profile, args.lo_timeout)
+                soffice_convert(args.soffice, sources, lo_made, profile, args.lo_seconds_per_file)
                 inputs += sorted(os.path.join(lo_made, f) for f in os.listdir(lo_made))
 
         # The originals, numbered, and the typed copies.
@@ -248,9 +250,9 @@ def main():
         lo_after = os.path.join(work, "lo-out")
         if args.soffice:
             saved = [i for i, r in enumerate(results, 1) if r["status"] == "saved"]
-            soffice_convert(args.soffice, [numbered[i - 1] for i in saved], lo_before, profile, args.lo_timeout)
+            soffice_convert(args.soffice, [numbered[i - 1] for i in saved], lo_before, profile, args.lo_seconds_per_file)
             soffice_convert(args.soffice, [os.path.join(typed_dir, "t%d.xlsx" % i) for i in saved], lo_after,
-                            profile, args.lo_timeout)
+                            profile, args.lo_seconds_per_file)
 
         summary = {"workbooks": len(inputs), "opened": 0, "refused": 0, "refused_but_read_by_openpyxl": 0,
                    "round_trips_whole": 0, "round_trips_with_faults": 0, "openpyxl_compared": 0,
