@@ -114,10 +114,15 @@ def same(a, b):
     return a == b or (isinstance(a, str) and isinstance(b, str) and unescaped(a) == unescaped(b))
 
 
-def compare(before, after, typed, skip=()):
+def compare(before, after, typed, skip=(), read=None):
+    """The cells that differ. read: what openpyxl read of the original; where
+    LibreOffice showed nothing of a cell and shows that after, it had misread
+    the original (an inline string that also has a value)."""
     faults = []
     for key in sorted(set(before) | set(after), key=str):
         if key in typed or key in skip:
+            continue
+        if read and before.get(key) is None and same(read.get(key), after.get(key)):
             continue
         if not same(before.get(key), after.get(key)):
             faults.append("%s!%s%d: %r became %r" % (key[0], openpyxl.utils.get_column_letter(key[2]), key[1],
@@ -300,7 +305,7 @@ def main():
                             # Formulas are compared above; their results may follow the typed cells
                             # when LibreOffice calculates.
                             formulas = {k for k, v in (before or {}).items() if isinstance(v, str) and v[:1] == "="}
-                            faults += ["LibreOffice: " + f for f in compare(vb, va, typed, formulas)]
+                            faults += ["LibreOffice: " + f for f in compare(vb, va, typed, formulas, before)]
             kept, part_faults = compare_parts(before_path, after_path, r.get("sheet"))
             summary["parts_kept_byte_for_byte"] += kept
             faults += part_faults

@@ -5,9 +5,10 @@
 //   {"in": "...", "status": "saved", "sheet": "Sheet1", "typed": ["A1", "A9"]}
 //   {"in": "...", "status": "refused", "error": "..."}
 // Typed: the first stored cell of the first worksheet gets the number 12345
-// (whatever it held, a formula of a shared group too), and the cell below the
-// used range in column A a new text, so that the sheet and the shared strings
-// are written anew.
+// (whatever it held, a formula of a shared group too; not a cell of an array
+// formula, which a user cannot change in part), and the cell below the used
+// range in column A a new text, so that the sheet and the shared strings are
+// written anew.
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -15,6 +16,23 @@
 #include "excel/xlsx/model.h"
 
 namespace {
+
+// The cell lies in the range of an array formula of the sheet.
+bool InArray(const xlsx::Worksheet& sheet, int row, int column) {
+  for (const auto& [r, cells] : sheet.rows())
+    for (const auto& [c, cell] : cells.cells) {
+      if (cell.formula_attrs.find("t=\"array\"") == std::string::npos) continue;
+      auto at = cell.formula_attrs.find("ref=\"");
+      std::string ref = at == std::string::npos ? xlsx::CellName(r, c)
+                                                : cell.formula_attrs.substr(at + 5, cell.formula_attrs.find('"', at + 5) - at - 5);
+      auto colon = ref.find(':');
+      int r1, c1, r2, c2;
+      if (!xlsx::ParseCellName(ref.substr(0, colon), r1, c1)) continue;
+      if (colon == std::string::npos || !xlsx::ParseCellName(ref.substr(colon + 1), r2, c2)) r2 = r1, c2 = c1;
+      if (row >= r1 && row <= r2 && column >= c1 && column <= c2) return true;
+    }
+  return false;
+}
 
 nlohmann::json TypeAndSave(const std::string& in, const std::string& out) {
   auto book = xlsx::Workbook::Load(in);
@@ -29,7 +47,7 @@ nlohmann::json TypeAndSave(const std::string& in, const std::string& out) {
     bool typed_over = false;
     for (const auto& [r, row] : sheet->rows()) {
       for (const auto& [c, cell] : row.cells)
-        if (!cell.value.empty() || cell.has_formula) {
+        if ((!cell.value.empty() || cell.has_formula) && !InArray(*sheet, r, c)) {
           sheet->SetValue(r, c, xlsx::Value::Number(12345));
           result["typed"].push_back(xlsx::CellName(r, c));
           typed_over = true;
