@@ -13,7 +13,6 @@ namespace vbs {
 namespace {
 
 constexpr int kLevelNot = 6;
-constexpr int kLevelUnary = 13;
 
 struct BinaryToken {
   BinaryOp op;
@@ -97,17 +96,28 @@ class Parser {
 
   void ParseExpression(int min_level) {
     Nesting nesting(depth_);
+    std::size_t left = program_.code.size();
     ParsePrefix(min_level);
     for (;;) {
       const BinaryToken t = BinaryAt(lex_);
       if (t.level == 0 || t.level < min_level) return;
       lex_.Next();
+      const std::size_t right = program_.code.size();
       if (t.op == BinaryOp::Power)
         ParseExponent();
       else
         ParseExpression(t.level + 1);
-      program_.code.push_back({.op = OpCode::Binary, .binary = t.op});
+      // A comparison needs to know which operands are literals written in the source.
+      const std::uint32_t literals = (IsLiteral(left, right) ? kLeftLiteral : 0) |
+                                     (IsLiteral(right, program_.code.size()) ? kRightLiteral : 0);
+      program_.code.push_back({.op = OpCode::Binary, .a = literals, .binary = t.op});
+      left = program_.code.size();  // the next operator's left operand is this result, no literal
     }
+  }
+
+  // Whether code[first, end) is one literal number or string (parentheses compile to nothing).
+  bool IsLiteral(std::size_t first, std::size_t end) const {
+    return end == first + 1 && program_.code[first].op == OpCode::PushConstant && program_.code[first].b == 1;
   }
 
   void ParsePrefix(int min_level) {
@@ -118,16 +128,15 @@ class Parser {
       ParseExpression(kLevelNot);
       EmitUnary(UnaryOp::Not);
     } else if (lex_.token() == Token::Minus || lex_.token() == Token::Plus) {
-      const UnaryOp op = lex_.token() == Token::Minus ? UnaryOp::Negate : UnaryOp::Plus;
-      lex_.Next();
-      ParseExpression(kLevelUnary);
-      EmitUnary(op);
+      // The sign binds tighter than ^: -3^2 is 9.
+      ParseExponent();
     } else {
       ParsePostfix();
     }
   }
 
-  // The right operand of ^: a signed operand without further operators.
+  // A signed operand without further operators: the right operand of ^, and
+  // what a sign applies to.
   void ParseExponent() {
     Nesting nesting(depth_);
     if (lex_.token() == Token::Minus || lex_.token() == Token::Plus) {
@@ -156,7 +165,7 @@ class Parser {
     switch (lex_.token()) {
       case Token::Number:
       case Token::String:
-        PushConstant(lex_.value());
+        PushConstant(lex_.value(), /*literal=*/true);
         lex_.Next();
         return;
       case Token::LParen:
@@ -235,9 +244,10 @@ class Parser {
     return argc;
   }
 
-  void PushConstant(const Value& v) {
-    program_.code.push_back(
-        {.op = OpCode::PushConstant, .a = static_cast<std::uint32_t>(program_.constants.size())});
+  void PushConstant(const Value& v, bool literal = false) {
+    program_.code.push_back({.op = OpCode::PushConstant,
+                             .a = static_cast<std::uint32_t>(program_.constants.size()),
+                             .b = literal ? 1u : 0u});
     program_.constants.push_back(v);
   }
 

@@ -233,7 +233,11 @@ std::u16string FormatDouble(double d) {
   const int exponent = std::atoi(p + 1);
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
-  if (exponent < -4 || exponent >= 15) {
+  // Windows writes a number in fixed notation while it takes no more than
+  // 15 digits after the point (1E-15 is "0.000000000000001"; 1/30, with 16,
+  // is "3.33333333333333E-02"), and from 1E+15 up in the E form.
+  const bool fixed = exponent >= 0 ? exponent < 15 : -exponent - 1 + static_cast<int>(digits.size()) <= 15;
+  if (!fixed) {
     out += static_cast<char16_t>(digits[0]);
     if (digits.size() > 1) {
       out += u'.';

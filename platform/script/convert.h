@@ -40,7 +40,8 @@ bool ToBoolean(const Value& v);
 std::u16string ToString(const Value& v);
 
 // A Double as VBScript writes it: up to 15 significant digits, no trailing
-// zeros, E notation from 1E+15 up and below 0.0001 ("1E+20", "1E-05").
+// zeros; the E form from 1E+15 up ("1E+20") and when the fixed form would
+// take more than 15 digits after the point ("0.00001", "3.33333333333333E-02").
 std::u16string FormatDouble(double d);
 std::u16string FormatCurrency(std::int64_t ten_thousandths);
 // A date as "yyyy/M/d", a time as "H:mm:ss", both when it has both.

@@ -47,7 +47,8 @@ Value Engine::Run() {
         stack_.back() = Apply(i.unary, stack_.back());
         break;
       case OpCode::Binary: {
-        Value result = Apply(i.binary, stack_[stack_.size() - 2], stack_.back());
+        Value result = Apply(i.binary, stack_[stack_.size() - 2], stack_.back(),
+                             {(i.a & kLeftLiteral) != 0, (i.a & kRightLiteral) != 0});
         stack_.pop_back();
         stack_.back() = std::move(result);
         break;

@@ -157,8 +157,14 @@ void Lexer::Next() {
       case u'^':
         single(Token::Caret);
         break;
+      // The parser also takes "=>", "=<" and "><" for ">=", "<=" and "<>".
       case u'=':
-        single(Token::Equal);
+        if (next == u'>')
+          single(Token::GreaterEqual, 2);
+        else if (next == u'<')
+          single(Token::LessEqual, 2);
+        else
+          single(Token::Equal);
         break;
       case u'<':
         if (next == u'>')
@@ -171,15 +177,15 @@ void Lexer::Next() {
       case u'>':
         if (next == u'=')
           single(Token::GreaterEqual, 2);
+        else if (next == u'<')
+          single(Token::NotEqual, 2);
         else
           single(Token::Greater);
         break;
       case u'&':
-        if (next == u'H' || next == u'h')
-          ReadRadixNumber(16);
-        else if (next == u'O' || next == u'o')
-          ReadRadixNumber(8);
-        else
+        // "&H1F" hex, "&O17" and "&17" octal; otherwise the concatenation.
+        if (!((next == u'H' || next == u'h') && ReadRadixNumber(16, 2)) &&
+            !((next == u'O' || next == u'o') && ReadRadixNumber(8, 2)) && !ReadRadixNumber(8, 1))
           single(Token::Ampersand);
         break;
       default:
@@ -221,22 +227,24 @@ void Lexer::ReadNumber() {
     value_ = Value::Double(n.value);
 }
 
-void Lexer::ReadRadixNumber(int base) {
-  std::size_t i = pos_ + 2;
-  while (i < source_.size() && IsWordChar(source_[i]) && source_[i] != u'_') {
+bool Lexer::ReadRadixNumber(int base, std::size_t prefix) {
+  std::size_t i = pos_ + prefix;
+  while (i < source_.size()) {
     const char16_t c = Upper(source_[i]);
-    const bool digit =
-        base == 16 ? (IsDigit(c) || (c >= u'A' && c <= u'F')) : (c >= u'0' && c <= u'7');
+    const bool digit = base == 16 ? (IsDigit(c) || (c >= u'A' && c <= u'F')) : (c >= u'0' && c <= u'7');
     if (!digit) break;
     ++i;
   }
-  const std::u16string_view digits = source_.substr(pos_ + 2, i - pos_ - 2);
-  pos_ = i;
+  const std::u16string_view digits = source_.substr(pos_ + prefix, i - pos_ - prefix);
+  if (digits.empty()) return false;  // "x" &hi: the concatenation with a name
+  // A trailing "&" is the type character of a Long.
+  const bool long_suffix = i < source_.size() && source_[i] == u'&';
+  pos_ = long_suffix ? i + 1 : i;
   token_ = Token::Number;
-  if (digits.empty()) ThrowCompilation(err::kSyntaxError);
-  const auto r = ReadRadix(digits, base);
+  const auto r = ReadRadix(digits, base, long_suffix);
   if (!r) ThrowCompilation(err::kInvalidNumber);
   value_ = r->is_long ? Value::Long(r->value) : Value::Integer(static_cast<std::int16_t>(r->value));
+  return true;
 }
 
 void Lexer::ReadString() {

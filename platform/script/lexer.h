@@ -72,7 +72,9 @@ class Lexer {
 
  private:
   void ReadNumber();
-  void ReadRadixNumber(int base);
+  // A hex or octal literal after a prefix of that many characters; false
+  // (nothing read) when no digit follows.
+  bool ReadRadixNumber(int base, std::size_t prefix);
   void ReadString();
   void ReadWord();
 

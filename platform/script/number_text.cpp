@@ -53,7 +53,7 @@ DecimalNumber ReadDecimal(std::string_view ascii) {
   return {NumberRead::Ok, errno == ERANGE ? 0.0 : d};
 }
 
-std::optional<RadixNumber> ReadRadix(std::u16string_view digits, int base) {
+std::optional<RadixNumber> ReadRadix(std::u16string_view digits, int base, bool long_suffix) {
   if (digits.empty()) return std::nullopt;
   std::uint64_t n = 0;
   for (char16_t c : digits) {
@@ -70,8 +70,11 @@ std::optional<RadixNumber> ReadRadix(std::u16string_view digits, int base) {
     n = n * base + d;
     if (n > 0xFFFFFFFFu) return std::nullopt;
   }
-  if (n <= 0xFFFF) return RadixNumber{static_cast<std::int16_t>(n), false};
-  return RadixNumber{static_cast<std::int32_t>(static_cast<std::uint32_t>(n)), true};
+  if (n <= 0xFFFF && !long_suffix) return RadixNumber{static_cast<std::int16_t>(n), false};
+  const auto value = static_cast<std::int32_t>(static_cast<std::uint32_t>(n));
+  // With the type character the value is typed as a decimal literal is:
+  // &H10& is an Integer, &HFFFFFFFF& the Integer -1.
+  return RadixNumber{value, !long_suffix || value < -32768 || value > 32767};
 }
 
 }  // namespace vbs

@@ -26,6 +26,8 @@ struct RadixNumber {
   std::int32_t value = 0;
   bool is_long = false;
 };
-std::optional<RadixNumber> ReadRadix(std::u16string_view digits, int base);
+// `long_suffix`: the digits were followed by "&", the type character of a
+// Long: they are read as 32 bits even when four hex digits would do.
+std::optional<RadixNumber> ReadRadix(std::u16string_view digits, int base, bool long_suffix = false);
 
 }  // namespace vbs

@@ -286,18 +286,31 @@ int Sign(T a, T b) {
   return a < b ? -1 : a > b ? 1 : 0;
 }
 
+// A string compared with a number (not Empty): Windows converts the operand
+// that is no literal to the type of the literal, a string literal against a
+// number literal to a number; when neither is a literal the number is less.
+std::optional<int> CompareStringWithNumber(const Value& string, bool string_literal, const Value& number,
+                                           bool number_literal) {
+  if (number_literal) {
+    const std::optional<double> read = ParseNumber(string.string());
+    if (!read) ThrowRuntime(err::kTypeMismatch);
+    const double x = *read, y = ToDouble(number);
+    return x < y ? -1 : x > y ? 1 : 0;
+  }
+  if (string_literal) return CompareStrings(string.string(), ToString(number));
+  return 1;
+}
+
 // -1, 0 or 1; nothing when an operand is Null.
-std::optional<int> Compare(const Value& a0, const Value& b0) {
+std::optional<int> Compare(const Value& a0, const Value& b0, Literals literals) {
   const Value a = Dereference(a0), b = Dereference(b0);
   if (a.IsNull() || b.IsNull()) return std::nullopt;
   if (a.IsString() || b.IsString()) {
     if (a.IsString() && b.IsString()) return CompareStrings(a.string(), b.string());
     if (a.IsEmpty()) return CompareStrings(std::u16string(), b.string());
     if (b.IsEmpty()) return CompareStrings(a.string(), std::u16string());
-    // Not verified against Windows, where a literal operand is said to be
-    // converted; the language reference says that a number is less than
-    // a string, and that is what is done.
-    return a.IsString() ? 1 : -1;
+    if (a.IsString()) return CompareStringWithNumber(a, literals.left, b, literals.right);
+    return -*CompareStringWithNumber(b, literals.right, a, literals.left);
   }
   const Number x = ArithmeticOperand(a), y = ArithmeticOperand(b);
   if (x.rank <= Rank::Long && y.rank <= Rank::Long) return Sign(x.whole, y.whole);
@@ -307,8 +320,8 @@ std::optional<int> Compare(const Value& a0, const Value& b0) {
   return Sign(x.AsDouble(), y.AsDouble());
 }
 
-Value Comparison(BinaryOp op, const Value& a, const Value& b) {
-  const std::optional<int> c = Compare(a, b);
+Value Comparison(BinaryOp op, const Value& a, const Value& b, Literals literals) {
+  const std::optional<int> c = Compare(a, b, literals);
   if (!c) return Value::Null();
   switch (op) {
     case BinaryOp::Equal:
@@ -369,7 +382,7 @@ Value Not(const Value& v0) {
 
 }  // namespace
 
-Value Apply(BinaryOp op, const Value& a, const Value& b) {
+Value Apply(BinaryOp op, const Value& a, const Value& b, Literals literals) {
   switch (op) {
     case BinaryOp::Power:
       return Power(a, b);
@@ -397,7 +410,7 @@ Value Apply(BinaryOp op, const Value& a, const Value& b) {
     case BinaryOp::Imp:
       return Logical(op, a, b);
     default:
-      return Comparison(op, a, b);
+      return Comparison(op, a, b, literals);
   }
 }
 

@@ -12,14 +12,16 @@
 namespace vbs {
 
 enum class OpCode : std::uint8_t {
-  PushConstant,  // constants[a]
+  PushConstant,  // constants[a]; b is 1 for a number or string literal of the source
   PushEmpty,     // an identifier that names nothing: Empty
   CallBuiltin,   // builtins[a] with the top b values as its arguments
   CallUnknown,   // names[a](...) with b arguments: not a function
   Member,        // (object, b arguments) -> object.names[a](arguments)
   Unary,         // unary operator `unary`
-  Binary,        // binary operator `binary`
+  Binary,        // binary operator `binary`; a: which operands are literals (kLeftLiteral, kRightLiteral)
 };
+
+inline constexpr std::uint32_t kLeftLiteral = 1, kRightLiteral = 2;
 
 struct Instruction {
   OpCode op = OpCode::PushEmpty;

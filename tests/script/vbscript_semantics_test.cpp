@@ -54,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(ValidatorForms, Semantics, ::testing::Values(
 INSTANTIATE_TEST_SUITE_P(Precedence, Semantics, ::testing::Values(
     Case{"2+3*4", "14"},
     Case{"(2+3)*4", "20"},
-    Case{"-2^2", "-4"},
+    Case{"-2^2", "4"},          // the sign before ^ (see WindowsConformance)
     Case{"2^3^2", "64"},
     Case{"2^-1", "0.5"},
     Case{"10-4-3", "3"},
@@ -203,9 +203,10 @@ INSTANTIATE_TEST_SUITE_P(Comparisons, Semantics, ::testing::Values(
     Case{"\"A\"<\"a\"", "True"},
     Case{"\"10\"<\"9\"", "True"},
     Case{"\"abc\"=\"ABC\"", "False"},
-    Case{"10<\"9\"", "True"},       // a number is less than a string
-    Case{"\"1\"=1", "False"},
-    Case{"CStr(5)>5", "True"},
+    Case{"CStr(10)<CStr(9)", "True"},
+    Case{"CInt(10)<CStr(9)", "True"},  // neither a literal: a number is less than a string
+    Case{"10<\"9\"", "False"},       // literals: the string is read as a number
+    Case{"CStr(5)>5", "False"},
     Case{"Empty=0", "True"},
     Case{"Empty=\"\"", "True"},
     Case{"Empty<1", "True"},
@@ -228,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(ResultText, Semantics, ::testing::Values(
     Case{"999999999999999", "999999999999999", "Double"},
     Case{"100000000000000", "100000000000000"},
     Case{"0.0001", "0.0001"},
-    Case{"0.00001", "1E-05"},
+    Case{"0.00001", "0.00001"},
     Case{"-1.5", "-1.5"},
     Case{"1E-300", "1E-300"},
     Case{"1.5E+300*2", "3E+300"},
@@ -378,6 +379,104 @@ INSTANTIATE_TEST_SUITE_P(SyntaxErrors, Semantics, ::testing::Values(
     Case{"5\n", "5"},
     Case{"5:6", "error 1025"},
     Case{"1/0 +", "error 1002"}));  // compiled before anything runs
+
+// What Windows VBScript does where the engine once differed, each row with
+// where the fact is recorded:
+//   [P] Microsoft, VBScript Language Reference, "Operator Precedence
+//       (VBScript)": negation (-) precedes exponentiation (^).
+//   [C] Microsoft, VBScript Language Reference, "Comparison Operators".
+//   [N] Microsoft, [MS-VBAL] 3.3.2 "Number Tokens": octal-literal = "&"
+//       ["o" / "O"] octal digits; hex-literal = "&" ("h" / "H") hex digits;
+//       "&" after the digits is the type character of a Long.
+//   [W] Wine's VBScript conformance tests (dlls/vbscript/tests/lang.vbs),
+//       which pass on Windows: 16 = &h10&, getVT(&h10&) = VT_I2,
+//       getVT(&h10000&) = VT_I4, &hffff = -1, &hffff& = 65535,
+//       &hffffffff& = -1 (VT_I2), 010 = 10, (&h01or&h02) = 3, "x" &hi
+//       concatenates the name hi; -3^2 = 9, --1 = 1, -empty = 0 (VT_I2),
+//       -null is Null; 2 => 1, 1 =< 2, 2 >< 1, not (2 >< 2);
+//       "true" <> true, "" = true = false.
+//   [K] Microsoft Knowledge Base Q190272 "Semantic Compatibility Problem
+//       with Hardtypes in VBScript": a string variant compared with a number
+//       variant (neither a literal) is the greater, also against CLng(...).
+//   [H] "VBScript in a Nutshell", C.3 Comparison Operators: of a string and
+//       a number, both literals: the string is converted to a number; one a
+//       literal: the other is converted to the literal's type; neither: the
+//       number is the smaller. Also lists ">< =< =>" as the operators'
+//       other spellings.
+//   [L] Eric Lippert (Microsoft, VBScript's developer), "Not Logical Is
+//       VBScript": Print "True" = True prints True.
+//   [T] CStr of a Double, as Windows prints it: "1.99999997764826E-02" for
+//       CSng("0.01") + 0.01 (ejesconsulting, "Bug: Visual Basic Scripting",
+//       2009); fixed notation down to 0.000000000000001, the E form below
+//       it and from 1E+15 up (tek-tips thread 549101, 2003).
+INSTANTIATE_TEST_SUITE_P(WindowsConformance, Semantics, ::testing::Values(
+    // Numeric literals [N][W]
+    Case{"16 = &h10&", "True"},
+    Case{"&h10&", "16", "Integer"},
+    Case{"&h10000&", "65536", "Long"},
+    Case{"&hffff", "-1", "Integer"},
+    Case{"&hffff&", "65535", "Long"},
+    Case{"&hffFFffFF&", "-1", "Integer"},
+    Case{"&H7FFFFFFF&", "2147483647", "Long"},
+    Case{"&O17&", "15", "Integer"},
+    Case{"&17", "15", "Integer"},
+    Case{"&177777", "-1", "Integer"},
+    Case{"&200000", "65536", "Long"},
+    Case{"&18", "error 1025"},  // &1 then 8
+    Case{"010", "10", "Integer"},
+    Case{"(&h01or&h02)", "3"},
+    Case{"\"x\" &hi", "x"},
+    Case{"1 & 2", "12"},
+    // Negation before ^ [P][W]
+    Case{"-3^2", "9", "Double"},
+    Case{"2*3^2", "18"},
+    Case{"2*-3^2", "18"},
+    Case{"-(3^2)", "-9"},
+    Case{"--1", "1", "Integer"},
+    Case{"--1 = 1", "True"},
+    Case{"-Empty", "0", "Integer"},
+    Case{"-Empty = 0", "True"},
+    Case{"IsNull(-Null)", "True"},
+    // The other spellings of >=, <= and <> [W][H]
+    Case{"2 => 1", "True"},
+    Case{"2 => 2", "True"},
+    Case{"1 => 2", "False"},
+    Case{"1 =< 2", "True"},
+    Case{"2 =< 2", "True"},
+    Case{"3 =< 2", "False"},
+    Case{"2 >< 1", "True"},
+    Case{"Not (2 >< 2)", "True"},
+    Case{"\"a\" >< \"b\"", "True"},
+    // A string compared with a number [C][H][K][L][W]
+    Case{"\"42\" = 42", "True"},           // both literals: the string as a number
+    Case{"42 = \"42\"", "True"},
+    Case{"\" 42 \" = 42", "True"},         // blanks around a number
+    Case{"\"&H2A\" = 42", "True"},         // a hexadecimal string
+    Case{"\"4.2E1\" = 42", "True"},
+    Case{"\"100\" > 1000", "False"},
+    Case{"\"abc\" = 42", "error 13"},      // no number: type mismatch
+    Case{"\"\" = 0", "error 13"},
+    Case{"CStr(100) > 1000", "False"},     // the literal's type wins: 100 > 1000
+    Case{"CStr(100) > CLng(1000)", "True"},  // neither a literal: the string is greater [K]
+    Case{"\"1\" = CInt(1)", "True"},       // the string literal wins: "1" = "1"
+    Case{"\"01\" = CInt(1)", "False"},
+    Case{"\"01\" = 1", "True"},
+    Case{"\"True\" = True", "True"},       // True is no literal: written as "True" [L]
+    Case{"\"true\" <> True", "True"},      // [W]
+    Case{"\"\" = True = False", "True"},   // [W]
+    Case{"Not (\"\" <> False = False)", "True"},
+    Case{"1 = (\"1\")", "True"},           // parentheses keep a literal
+    // CStr of a Double: fixed while 15 digits after the point do [T]
+    Case{"0.00001", "0.00001", "Double"},
+    Case{"5/1000000", "0.000005"},
+    Case{"0.000000000000001", "0.000000000000001"},
+    Case{"1E-16", "1E-16"},
+    Case{"0.0199999997764826", "1.99999997764826E-02"},
+    Case{"1/30", "3.33333333333333E-02"},
+    Case{"0.0125", "0.0125"},
+    Case{"-0.00000123", "-0.00000123"},
+    Case{"1E15", "1E+15"},
+    Case{"999999999999999", "999999999999999"}));
 
 // clang-format on
 
