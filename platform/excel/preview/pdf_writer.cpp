@@ -11,20 +11,14 @@
 #include <stdexcept>
 #include <vector>
 
-#include "excel/preview/cell_text.h"
+#include "excel/preview/cell_boxes.h"
 #include "excel/preview/page_layout.h"
+#include "excel/preview/print_font.h"
 
 namespace excel::preview {
 
 namespace {
 
-// The standard font of the workbooks: an 11-point Song face. AR PL UMing
-// (fonts-arphic-uming) is a Song (Ming) face with TrueType outlines; Noto
-// Serif CJK stands in where it is missing. (cairo 1.16 loses memory with
-// every PDF that embeds a CFF font such as Noto CJK.)
-constexpr char kFontFamily[] = "AR PL UMing CN,Noto Serif CJK SC,serif";
-constexpr double kFontPoints = 11;
-constexpr double kPadding = 1.5;      // between a cell's edge and its text
 constexpr double kBaselineLift = 2.5;  // the baseline above the cell's bottom edge
 
 struct SurfaceDeleter {
@@ -35,12 +29,6 @@ struct ContextDeleter {
 };
 struct ObjectDeleter {
   void operator()(void* o) const { g_object_unref(o); }
-};
-struct FontDeleter {
-  void operator()(PangoFontDescription* f) const { pango_font_description_free(f); }
-};
-struct FontOptionsDeleter {
-  void operator()(cairo_font_options_t* f) const { cairo_font_options_destroy(f); }
 };
 
 // Once a print has been made, cairo's and fontconfig's process-wide caches
@@ -54,57 +42,6 @@ void ReleaseFontCachesAtExit() {
   (void)registered;
 }
 
-struct Rect {
-  double x0, y0, x1, y1;
-  bool Meets(const Rect& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
-};
-
-// One printed cell or merged range.
-struct Box {
-  Rect rect;        // in the area's unscaled points
-  double clip_x1;   // text may run on to here (over empty neighbours)
-  CellText text;
-  int color_index;  // its fill; kColorIndexNone for none
-};
-
-const Area* MergeAt(const std::vector<Area>& merges, int row, int column) {
-  for (const Area& m : merges)
-    if (m.first_row <= row && row <= m.last_row && m.first_column <= column && column <= m.last_column) return &m;
-  return nullptr;
-}
-
-std::vector<Box> Boxes(const xlsx::Worksheet& sheet, const PageLayout& layout) {
-  const std::vector<Area> merges = MergedAreas(sheet);
-  auto empty_at = [&](int row, int column) {
-    return MergeAt(merges, row, column) == nullptr && DisplayedText(sheet, row, column).text.empty();
-  };
-  std::vector<Box> boxes;
-  for (const auto& [row, row_data] : sheet.rows()) {
-    if (row < layout.first_row || row > layout.last_row) continue;
-    for (const auto& [column, cell] : row_data.cells) {
-      if (column < layout.first_column || column > layout.last_column) continue;
-      Area area{row, column, row, column};
-      if (const Area* merge = MergeAt(merges, row, column)) {
-        if (merge->first_row != row || merge->first_column != column) continue;  // the top-left cell speaks for it
-        area = *merge;
-        area.last_row = std::min(area.last_row, layout.last_row);
-        area.last_column = std::min(area.last_column, layout.last_column);
-      }
-      Box box{{layout.X(area.first_column), layout.Y(area.first_row), layout.X(area.last_column + 1),
-               layout.Y(area.last_row + 1)},
-              0, DisplayedText(sheet, row, column), sheet.ColorIndex(row, column)};
-      box.clip_x1 = box.rect.x1;
-      if (area.first_column == area.last_column && area.first_row == area.last_row && box.text.align == Align::Left) {
-        for (int next = column + 1; next <= layout.last_column && empty_at(row, next); ++next)
-          box.clip_x1 = layout.X(next + 1);
-      }
-      if (box.text.text.empty() && (box.color_index == xlsx::kColorIndexNone || box.color_index == 0)) continue;
-      boxes.push_back(std::move(box));
-    }
-  }
-  return boxes;
-}
-
 void Fill(cairo_t* cr, const Box& box) {
   if (box.color_index == xlsx::kColorIndexNone || box.color_index == 0) return;
   const std::uint32_t rgb = xlsx::PaletteColor(box.color_index);
@@ -113,23 +50,75 @@ void Fill(cairo_t* cr, const Box& box) {
   cairo_fill(cr);
 }
 
+// A border edge: the cell's line, as wide as the spreadsheet prints it
+// (a thin line is one pixel, a medium two, a thick three).
+void Draw(cairo_t* cr, const Line& line) {
+  double width = 0.75;
+  std::vector<double> dashes;
+  switch (line.style) {
+    case xlsx::LineStyle::Hair: width = 0.4; break;
+    case xlsx::LineStyle::Medium: width = 1.5; break;
+    case xlsx::LineStyle::Thick: width = 2.25; break;
+    case xlsx::LineStyle::Dotted: dashes = {0.75, 1.5}; break;
+    case xlsx::LineStyle::Dashed: dashes = {3, 1.5}; break;
+    case xlsx::LineStyle::MediumDashed: width = 1.5, dashes = {6, 3}; break;
+    case xlsx::LineStyle::DashDot: dashes = {6, 2, 2, 2}; break;
+    case xlsx::LineStyle::MediumDashDot:
+    case xlsx::LineStyle::SlantDashDot: width = 1.5, dashes = {6, 2, 2, 2}; break;
+    case xlsx::LineStyle::DashDotDot: dashes = {6, 2, 2, 2, 2, 2}; break;
+    case xlsx::LineStyle::MediumDashDotDot: width = 1.5, dashes = {6, 2, 2, 2, 2, 2}; break;
+    default: break;
+  }
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_set_line_width(cr, width);
+  cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
+  // A double line: two thin lines either side of the edge.
+  const std::vector<double> offsets = line.style == xlsx::LineStyle::Double ? std::vector<double>{-1, 1}
+                                                                           : std::vector<double>{0};
+  for (double offset : offsets) {
+    const double dx = line.x0 == line.x1 ? offset : 0, dy = line.y0 == line.y1 ? offset : 0;
+    cairo_move_to(cr, line.x0 + dx, line.y0 + dy);
+    cairo_line_to(cr, line.x1 + dx, line.y1 + dy);
+  }
+  cairo_stroke(cr);
+}
+
 void Write(cairo_t* cr, PangoLayout* text_layout, const Box& box) {
   if (box.text.text.empty()) return;
-  pango_layout_set_text(text_layout, box.text.text.c_str(), static_cast<int>(box.text.text.size()));
+  const double room = box.rect.x1 - box.rect.x0 - 2 * kPadding;
+  SetText(text_layout, box.font, box.text.text, box.wrap ? room : 0);
   PangoRectangle logical;
   pango_layout_get_extents(text_layout, nullptr, &logical);
   const double width = static_cast<double>(logical.width) / PANGO_SCALE;
+  const double height = static_cast<double>(logical.height) / PANGO_SCALE;
   const double baseline = static_cast<double>(pango_layout_get_baseline(text_layout)) / PANGO_SCALE;
   double x = box.rect.x0 + kPadding;
   if (box.text.align == Align::Right) x = box.rect.x1 - kPadding - width;
   if (box.text.align == Align::Center) x = (box.rect.x0 + box.rect.x1 - width) / 2;
+  if (box.wrap) {
+    // Every line of a wrapped text is set within the cell the same way.
+    pango_layout_set_alignment(text_layout, box.text.align == Align::Right    ? PANGO_ALIGN_RIGHT
+                                            : box.text.align == Align::Center ? PANGO_ALIGN_CENTER
+                                                                              : PANGO_ALIGN_LEFT);
+    x = box.rect.x0 + kPadding;
+  }
+  double y = box.rect.y1 - kBaselineLift - baseline;  // bottom: the (last) baseline above the bottom edge
+  if (box.wrap) y = box.rect.y1 - kPadding - height;
+  if (box.vertical == xlsx::VerticalAlignment::Top) y = box.rect.y0 + kPadding;
+  if (box.vertical == xlsx::VerticalAlignment::Center || box.vertical == xlsx::VerticalAlignment::Justify ||
+      box.vertical == xlsx::VerticalAlignment::Distributed)
+    y = (box.rect.y0 + box.rect.y1 - height) / 2;
   cairo_save(cr);
-  cairo_rectangle(cr, box.rect.x0, box.rect.y0, box.clip_x1 - box.rect.x0, box.rect.y1 - box.rect.y0);
+  // Cut off where the text has no more room across; a wrapped text also at the cell's bottom.
+  const double top = box.wrap ? box.rect.y0 : std::min(box.rect.y0, y);
+  const double bottom = box.wrap ? box.rect.y1 : std::max(box.rect.y1, y + height);
+  cairo_rectangle(cr, box.text_room.x0, top, box.text_room.x1 - box.text_room.x0, bottom - top);
   cairo_clip(cr);
   cairo_set_source_rgb(cr, 0, 0, 0);
-  cairo_move_to(cr, x, box.rect.y1 - kBaselineLift - baseline);
+  cairo_move_to(cr, x, y);
   pango_cairo_show_layout(cr, text_layout);
   cairo_restore(cr);
+  pango_layout_set_alignment(text_layout, PANGO_ALIGN_LEFT);
 }
 
 void Check(cairo_status_t status, const std::string& path) {
@@ -142,6 +131,7 @@ void Check(cairo_status_t status, const std::string& path) {
 void WritePdf(const xlsx::Worksheet& sheet, const std::string& path) {
   const PageLayout layout = LayOut(sheet);
   const std::vector<Box> boxes = Boxes(sheet, layout);
+  const std::vector<Line> lines = BorderLines(sheet, layout);
   ReleaseFontCachesAtExit();
 
   std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
@@ -154,11 +144,6 @@ void WritePdf(const xlsx::Worksheet& sheet, const std::string& path) {
 
   // A font map of this print's own: what it caches goes with it.
   std::unique_ptr<PangoFontMap, ObjectDeleter> font_map(pango_cairo_font_map_new());
-  std::unique_ptr<PangoFontDescription, FontDeleter> font(pango_font_description_from_string(kFontFamily));
-  pango_font_description_set_absolute_size(font.get(), kFontPoints * PANGO_SCALE);
-  std::unique_ptr<cairo_font_options_t, FontOptionsDeleter> options(cairo_font_options_create());
-  cairo_font_options_set_hint_metrics(options.get(), CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_hint_style(options.get(), CAIRO_HINT_STYLE_NONE);
 
   for (const Page& page : layout.pages) {
     cairo_save(cr);
@@ -172,14 +157,14 @@ void WritePdf(const xlsx::Worksheet& sheet, const std::string& path) {
       cairo_clip(cr);
       std::unique_ptr<PangoContext, ObjectDeleter> text_context(pango_font_map_create_context(font_map.get()));
       pango_cairo_update_context(cr, text_context.get());
-      pango_cairo_context_set_font_options(text_context.get(), options.get());
+      SetUnhinted(text_context.get());
       std::unique_ptr<PangoLayout, ObjectDeleter> text_layout(pango_layout_new(text_context.get()));
-      pango_layout_set_font_description(text_layout.get(), font.get());
-      pango_layout_set_single_paragraph_mode(text_layout.get(), TRUE);
       for (const Box& box : boxes)
         if (box.rect.Meets(shown)) Fill(cr, box);
+      for (const Line& line : lines)
+        if (Rect{std::min(line.x0, line.x1) - 2, line.y0 - 2, line.x1 + 2, line.y1 + 2}.Meets(shown)) Draw(cr, line);
       for (const Box& box : boxes)
-        if (Rect{box.rect.x0, box.rect.y0, box.clip_x1, box.rect.y1}.Meets(shown)) Write(cr, text_layout.get(), box);
+        if (box.text_room.Meets(shown)) Write(cr, text_layout.get(), box);
     }
     cairo_restore(cr);
     cairo_show_page(cr);

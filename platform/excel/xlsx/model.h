@@ -27,6 +27,8 @@
 #include <string_view>
 #include <vector>
 
+#include "excel/xlsx/cell_format.h"
+
 namespace xlsx {
 
 // ---------------------------------------------------------------- errors
@@ -180,6 +182,12 @@ class Styles {
   int WithLocked(int xf, bool locked);
   int WithColorIndex(int xf, int color_index);  // 1..56, 0 or -4142
   int WithNumberFormat(int xf, const std::string& code);
+  Font FontOf(int xf) const;
+  Borders BordersOf(int xf) const;
+  Alignment AlignmentOf(int xf) const;
+  int WithFont(int xf, const Font& font);
+  int WithBorders(int xf, const Borders& borders);
+  int WithAlignment(int xf, const Alignment& alignment);
 
   struct Impl;
   std::unique_ptr<Impl> impl;

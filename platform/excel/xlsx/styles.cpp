@@ -1,7 +1,11 @@
-// Cell formats: the Locked flag, the solid fill by colour index, the number format.
+// Cell formats: the Locked flag, the solid fill by colour index, the number
+// format, the font (name, size, bold), the borders' line styles and the
+// alignment.
 #include <libxml/parser.h>
 
 #include <cstring>
+#include <functional>
+#include <sstream>
 
 #include "excel/xlsx/styles_impl.h"
 
@@ -94,6 +98,104 @@ std::string Canonical(xmlNode* node) {
   return s;
 }
 
+// The file's names of the enumerations, in their order.
+const char* const kLineStyles[] = {"none", "thin", "medium", "dashed", "dotted", "thick", "double", "hair",
+                                   "mediumDashed", "dashDot", "mediumDashDot", "dashDotDot", "mediumDashDotDot",
+                                   "slantDashDot"};
+const char* const kHorizontal[] = {"general", "left", "center", "right", "fill", "justify", "centerContinuous",
+                                   "distributed"};
+const char* const kVertical[] = {"top", "center", "bottom", "justify", "distributed"};
+const char* const kEdges[] = {"left", "right", "top", "bottom"};
+
+template <typename Enum, std::size_t N>
+Enum Named(const char* const (&names)[N], const std::string& name, Enum fallback) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (name == names[i]) return static_cast<Enum>(i);
+  return fallback;
+}
+
+template <typename Enum, std::size_t N>
+const char* NameOf(const char* const (&names)[N], Enum value) {
+  return names[static_cast<std::size_t>(value)];
+}
+
+// A child element, or null; one is made (placed before the first of `later`) when create is set.
+xmlNode* Child(xmlNode* parent, const char* name, std::initializer_list<const char*> later, bool create) {
+  if (xmlNode* c = FirstChild(parent, name)) return c;
+  if (!create) return nullptr;
+  xmlNode* n = xmlNewDocNode(parent->doc, parent->ns, BAD_CAST name, nullptr);
+  for (xmlNode* c = parent->children; c; c = c->next)
+    for (const char* l : later)
+      if (Is(c, l)) return xmlAddPrevSibling(c, n);
+  return xmlAddChild(parent, n);
+}
+
+void RemoveChild(xmlNode* parent, const char* name) {
+  if (xmlNode* c = FirstChild(parent, name)) {
+    xmlUnlinkNode(c);
+    xmlFreeNode(c);
+  }
+}
+
+Font FontValue(xmlNode* font) {
+  Font f;
+  if (!font) return f;
+  if (xmlNode* name = FirstChild(font, "name")) f.name = Attr(name, "val");
+  if (xmlNode* sz = FirstChild(font, "sz")) f.size = std::atof(Attr(sz, "val").c_str());
+  f.bold = BoolAttr(FirstChild(font, "b"), "val", FirstChild(font, "b") != nullptr);
+  return f;
+}
+
+Borders BordersValue(xmlNode* border) {
+  Borders b;
+  if (!border) return b;
+  LineStyle* edges[] = {&b.left, &b.right, &b.top, &b.bottom};
+  for (int i = 0; i < 4; ++i)
+    if (xmlNode* e = FirstChild(border, kEdges[i])) *edges[i] = Named(kLineStyles, Attr(e, "style"), LineStyle::None);
+  return b;
+}
+
+// The font node changed to `value`; what else it holds (colour, family, charset) is kept.
+void SetFont(xmlNode* font, const Font& value) {
+  RemoveChild(font, "b");
+  if (value.bold) {
+    xmlNode* b = xmlNewDocNode(font->doc, font->ns, BAD_CAST "b", nullptr);
+    if (font->children) xmlAddPrevSibling(font->children, b); else xmlAddChild(font, b);
+  }
+  std::ostringstream size;
+  size.imbue(std::locale::classic());
+  size << value.size;
+  SetAttr(Child(font, "sz", {"color", "name", "family", "charset", "scheme", "extLst"}, true), "val", size.str());
+  SetAttr(Child(font, "name", {"family", "charset", "scheme", "extLst"}, true), "val", value.name);
+}
+
+void SetBorders(xmlNode* border, const Borders& value) {
+  const LineStyle styles[] = {value.left, value.right, value.top, value.bottom};
+  for (int i = 0; i < 4; ++i) {
+    std::initializer_list<const char*> later[] = {{"right", "top", "bottom", "diagonal", "vertical", "horizontal"},
+                                                   {"top", "bottom", "diagonal", "vertical", "horizontal"},
+                                                   {"bottom", "diagonal", "vertical", "horizontal"},
+                                                   {"diagonal", "vertical", "horizontal"}};
+    xmlNode* edge = Child(border, kEdges[i], later[i], true);
+    if (styles[i] == LineStyle::None) {
+      xmlUnsetProp(edge, BAD_CAST "style");
+      RemoveChild(edge, "color");
+    } else {
+      SetAttr(edge, "style", NameOf(kLineStyles, styles[i]));
+    }
+  }
+}
+
+std::string Key(const Font& f) { return f.name + '\n' + std::to_string(f.size) + '\n' + (f.bold ? '1' : '0'); }
+std::string Key(const Borders& b) {
+  return std::to_string(static_cast<int>(b.left)) + ' ' + std::to_string(static_cast<int>(b.right)) + ' ' +
+         std::to_string(static_cast<int>(b.top)) + ' ' + std::to_string(static_cast<int>(b.bottom));
+}
+std::string Key(const Alignment& a) {
+  return std::to_string(static_cast<int>(a.horizontal)) + ' ' + std::to_string(static_cast<int>(a.vertical)) + ' ' +
+         (a.wrap ? '1' : '0');
+}
+
 }  // namespace
 
 void Styles::Impl::Load(std::string_view bytes) {
@@ -126,6 +228,22 @@ void Styles::Impl::Index() {
     xmlNode* xf = xmlNewChild(cell_xfs, root->ns, BAD_CAST "xf", nullptr);
     SetAttr(xf, "numFmtId", "0");
   }
+  fonts = FirstChild(root, "fonts");
+  if (!fonts) {
+    fonts = insert_before("fonts", {"fills", "borders", "cellStyleXfs", "cellXfs", "cellStyles", "dxfs", "tableStyles", "colors", "extLst"});
+    SetFont(xmlNewChild(fonts, root->ns, BAD_CAST "font", nullptr), Font{});
+  }
+  borders = FirstChild(root, "borders");
+  if (!borders) {
+    borders = insert_before("borders", {"cellStyleXfs", "cellXfs", "cellStyles", "dxfs", "tableStyles", "colors", "extLst"});
+    SetBorders(xmlNewChild(borders, root->ns, BAD_CAST "border", nullptr), Borders{});
+  }
+  font_nodes.clear();
+  for (xmlNode* c = fonts->children; c; c = c->next)
+    if (Is(c, "font")) font_nodes.push_back(c);
+  border_nodes.clear();
+  for (xmlNode* c = borders->children; c; c = c->next)
+    if (Is(c, "border")) border_nodes.push_back(c);
   fill_nodes.clear();
   fill_color_index.clear();
   for (xmlNode* c = fills->children; c; c = c->next)
@@ -135,14 +253,11 @@ void Styles::Impl::Index() {
     }
   xfs.clear();
   for (xmlNode* c = cell_xfs->children; c; c = c->next)
-    if (Is(c, "xf")) {
-      xmlNode* prot = FirstChild(c, "protection");
-      xfs.push_back({c, BoolAttr(prot, "locked", true), IntAttr(c, "fillId", 0), IntAttr(c, "numFmtId", 0)});
-    }
+    if (Is(c, "xf")) xfs.push_back(Read(c));
   if (xfs.empty()) {
     xmlNode* xf = xmlNewChild(cell_xfs, root->ns, BAD_CAST "xf", nullptr);
     SetAttr(xf, "numFmtId", "0");
-    xfs.push_back({xf, true, 0, 0});
+    xfs.push_back(Read(xf));
   }
   custom_formats.clear();
   for (xmlNode* c = num_fmts ? num_fmts->children : nullptr; c; c = c->next)
@@ -196,18 +311,47 @@ int Styles::Impl::AddXf(xmlNode* node) {
       return static_cast<int>(i);
     }
   xmlAddChild(cell_xfs, node);
-  xmlNode* prot = FirstChild(node, "protection");
-  xfs.push_back({node, BoolAttr(prot, "locked", true), IntAttr(node, "fillId", 0), IntAttr(node, "numFmtId", 0)});
+  xfs.push_back(Read(node));
   SetAttr(cell_xfs, "count", std::to_string(xfs.size()));
   dirty = true;
   return static_cast<int>(xfs.size() - 1);
 }
 
-int Styles::Impl::Derive(int xf, char what, const std::string& value) {
-  auto key = std::make_tuple(xf, what, value);
-  auto it = derived.find(key);
+Styles::Impl::Xf Styles::Impl::Read(xmlNode* xf) const {
+  return {xf, BoolAttr(FirstChild(xf, "protection"), "locked", true), IntAttr(xf, "fillId", 0),
+          IntAttr(xf, "numFmtId", 0), IntAttr(xf, "fontId", 0), IntAttr(xf, "borderId", 0)};
+}
+
+int Styles::Impl::Intern(xmlNode* list, std::vector<xmlNode*>& nodes, xmlNode* node) {
+  const std::string canon = Canonical(node);
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    if (Canonical(nodes[i]) == canon) {
+      xmlFreeNode(node);
+      return static_cast<int>(i);
+    }
+  xmlAddChild(list, node);
+  nodes.push_back(node);
+  SetAttr(list, "count", std::to_string(nodes.size()));
+  dirty = true;
+  return static_cast<int>(nodes.size() - 1);
+}
+
+int Styles::Impl::Derive(int xf, char what, const std::string& key, const std::function<void(xmlNode*)>& change) {
+  auto cache_key = std::make_tuple(xf, what, key);
+  auto it = derived.find(cache_key);
   if (it != derived.end()) return it->second;
   xmlNode* copy = xmlDocCopyNode(xfs[static_cast<std::size_t>(xf)].node, doc, 1);
+  change(copy);
+  int result = AddXf(copy);
+  derived[cache_key] = result;
+  return result;
+}
+
+int Styles::Impl::Derive(int xf, char what, const std::string& value) {
+  return Derive(xf, what, value, [&](xmlNode* copy) { Change(copy, what, value); });
+}
+
+void Styles::Impl::Change(xmlNode* copy, char what, const std::string& value) {
   xmlNode* root = xmlDocGetRootElement(doc);
   if (what == 'L') {
     xmlNode* prot = FirstChild(copy, "protection");
@@ -240,9 +384,6 @@ int Styles::Impl::Derive(int xf, char what, const std::string& value) {
     SetAttr(copy, "numFmtId", std::to_string(id));
     SetAttr(copy, "applyNumberFormat", "1");
   }
-  int result = AddXf(copy);
-  derived[key] = result;
-  return result;
 }
 
 // ---------------------------------------------------------------- Styles
@@ -296,6 +437,67 @@ int Styles::WithNumberFormat(int xf, const std::string& code) {
   xf = static_cast<int>(Clamp(*impl, xf));
   if (NumberFormat(xf) == code) return xf;
   return impl->Derive(xf, 'N', code);
+}
+
+Font Styles::FontOf(int xf) const {
+  const std::size_t font = static_cast<std::size_t>(impl->xfs[Clamp(*impl, xf)].font_id);
+  return FontValue(font < impl->font_nodes.size() ? impl->font_nodes[font] : nullptr);
+}
+
+Borders Styles::BordersOf(int xf) const {
+  const std::size_t border = static_cast<std::size_t>(impl->xfs[Clamp(*impl, xf)].border_id);
+  return BordersValue(border < impl->border_nodes.size() ? impl->border_nodes[border] : nullptr);
+}
+
+Alignment Styles::AlignmentOf(int xf) const {
+  Alignment a;
+  xmlNode* node = FirstChild(impl->xfs[Clamp(*impl, xf)].node, "alignment");
+  if (!node) return a;
+  a.horizontal = Named(kHorizontal, Attr(node, "horizontal"), HorizontalAlignment::General);
+  a.vertical = Named(kVertical, Attr(node, "vertical"), VerticalAlignment::Bottom);
+  a.wrap = BoolAttr(node, "wrapText", false);
+  return a;
+}
+
+int Styles::WithFont(int xf, const Font& font) {
+  xf = static_cast<int>(Clamp(*impl, xf));
+  if (FontOf(xf) == font) return xf;
+  return impl->Derive(xf, 'T', Key(font), [&](xmlNode* copy) {
+    const std::size_t id = static_cast<std::size_t>(impl->xfs[static_cast<std::size_t>(xf)].font_id);
+    xmlNode* node = id < impl->font_nodes.size() ? xmlDocCopyNode(impl->font_nodes[id], impl->doc, 1)
+                                                : xmlNewDocNode(impl->doc, impl->fonts->ns, BAD_CAST "font", nullptr);
+    SetFont(node, font);
+    SetAttr(copy, "fontId", std::to_string(impl->Intern(impl->fonts, impl->font_nodes, node)));
+    SetAttr(copy, "applyFont", "1");
+  });
+}
+
+int Styles::WithBorders(int xf, const Borders& borders) {
+  xf = static_cast<int>(Clamp(*impl, xf));
+  if (BordersOf(xf) == borders) return xf;
+  return impl->Derive(xf, 'B', Key(borders), [&](xmlNode* copy) {
+    const std::size_t id = static_cast<std::size_t>(impl->xfs[static_cast<std::size_t>(xf)].border_id);
+    xmlNode* node = id < impl->border_nodes.size()
+                        ? xmlDocCopyNode(impl->border_nodes[id], impl->doc, 1)
+                        : xmlNewDocNode(impl->doc, impl->borders->ns, BAD_CAST "border", nullptr);
+    SetBorders(node, borders);
+    SetAttr(copy, "borderId", std::to_string(impl->Intern(impl->borders, impl->border_nodes, node)));
+    SetAttr(copy, "applyBorder", "1");
+  });
+}
+
+int Styles::WithAlignment(int xf, const Alignment& alignment) {
+  xf = static_cast<int>(Clamp(*impl, xf));
+  if (AlignmentOf(xf) == alignment) return xf;
+  return impl->Derive(xf, 'A', Key(alignment), [&](xmlNode* copy) {
+    RemoveChild(copy, "alignment");
+    xmlNode* node = Child(copy, "alignment", {"protection", "extLst"}, true);
+    if (alignment.horizontal != HorizontalAlignment::General)
+      SetAttr(node, "horizontal", NameOf(kHorizontal, alignment.horizontal));
+    if (alignment.vertical != VerticalAlignment::Bottom) SetAttr(node, "vertical", NameOf(kVertical, alignment.vertical));
+    if (alignment.wrap) SetAttr(node, "wrapText", "1");
+    SetAttr(copy, "applyAlignment", "1");
+  });
 }
 
 std::unique_ptr<Styles::Impl> NewDefaultStyles() {
