@@ -87,6 +87,66 @@ void ReadFigures(const std::string& path, Figures& f) {
 
 int SheetNumber(const std::string& code) { return std::stoi(code.substr(3)); }
 
+xlsx::LineStyle LineStyleOf(const std::string& name) {
+  if (name == "medium") return xlsx::LineStyle::Medium;
+  if (name == "thick") return xlsx::LineStyle::Thick;
+  return xlsx::LineStyle::Thin;
+}
+
+xlsx::HorizontalAlignment HorizontalOf(const std::string& name, xlsx::HorizontalAlignment unchanged) {
+  if (name == "left") return xlsx::HorizontalAlignment::Left;
+  if (name == "center") return xlsx::HorizontalAlignment::Center;
+  if (name == "right") return xlsx::HorizontalAlignment::Right;
+  return unchanged;
+}
+
+xlsx::VerticalAlignment VerticalOf(const std::string& name, xlsx::VerticalAlignment unchanged) {
+  if (name == "top") return xlsx::VerticalAlignment::Top;
+  if (name == "center") return xlsx::VerticalAlignment::Center;
+  if (name == "bottom") return xlsx::VerticalAlignment::Bottom;
+  return unchanged;
+}
+
+// One format directive on every cell of its range.
+void ApplyFormat(xlsx::Worksheet& sheet, const RangeFormat& format) {
+  const std::vector<std::pair<int, int>> cells = ParseRange(format.range);
+  const auto [first_row, first_column] = cells.front();
+  const auto [last_row, last_column] = cells.back();
+  xlsx::Styles& styles = sheet.workbook().styles();
+  for (const auto& [row, column] : cells) {
+    const int style = sheet.StyleAt(row, column);
+    switch (format.kind) {
+      case RangeFormat::Kind::Font: {
+        xlsx::Font font = styles.FontOf(style);
+        font.size = format.size;
+        font.bold = format.bold;
+        sheet.SetStyle(row, column, styles.WithFont(style, font));
+        break;
+      }
+      case RangeFormat::Kind::Grid:
+      case RangeFormat::Kind::Frame: {
+        const xlsx::LineStyle line = LineStyleOf(format.line);
+        const bool grid = format.kind == RangeFormat::Kind::Grid;
+        xlsx::Borders borders = styles.BordersOf(style);
+        if (grid || column == first_column) borders.left = line;
+        if (grid || column == last_column) borders.right = line;
+        if (grid || row == first_row) borders.top = line;
+        if (grid || row == last_row) borders.bottom = line;
+        sheet.SetStyle(row, column, styles.WithBorders(style, borders));
+        break;
+      }
+      case RangeFormat::Kind::Align: {
+        xlsx::Alignment alignment = styles.AlignmentOf(style);
+        alignment.horizontal = HorizontalOf(format.horizontal, alignment.horizontal);
+        alignment.vertical = VerticalOf(format.vertical, alignment.vertical);
+        alignment.wrap = alignment.wrap || format.wrap;
+        sheet.SetStyle(row, column, styles.WithAlignment(style, alignment));
+        break;
+      }
+    }
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<xlsx::Workbook> BuildTemplate(const Layout& layout) {
@@ -123,6 +183,7 @@ std::unique_ptr<xlsx::Workbook> BuildTemplate(const Layout& layout) {
       sheet.SetValue(kBookRow, kCodeColumn, xlsx::Value::Text(ls.code));
       sheet.SetNumberFormat(kBookRow, kCodeColumn, "@");
     }
+    for (const RangeFormat& format : ls.formats) ApplyFormat(sheet, format);
     for (int row : ls.hidden_rows) sheet.SetRowHidden(row, true);
     xlsx::PageSetup& page = sheet.page_setup();
     page.paper_size = ls.paper_size;
@@ -134,6 +195,7 @@ std::unique_ptr<xlsx::Workbook> BuildTemplate(const Layout& layout) {
     page.fit_to_page = ls.code != "-";
     if (ls.code == "-" && !ls.cells.empty())
       for (int row = 1; row <= ls.cells.rbegin()->first.first; ++row) sheet.SetRowHeight(row, kPrintRowPoints);
+    for (const auto& [row, points] : ls.heights) sheet.SetRowHeight(row, points);
     if (ls.hidden) sheet.SetVisibility(xlsx::Visibility::Hidden);
     // The first input cell is where a school starts typing.
     for (const auto& [rc, cell] : ls.cells)

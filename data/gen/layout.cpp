@@ -179,6 +179,47 @@ Layout ReadLayout(const std::string& path) {
         Require(w, 2);
         ParseRange(w[1]);
         sheet().merges.push_back(w[1]);
+      } else if (d == "font") {
+        // font RANGE SIZE [bold]
+        if (w.size() != 3 && !(w.size() == 4 && w[3] == "bold")) throw std::runtime_error("font RANGE SIZE [bold]");
+        ParseRange(w[1]);
+        RangeFormat f;
+        f.kind = RangeFormat::Kind::Font;
+        f.range = w[1];
+        f.size = std::stod(w[2]);
+        f.bold = w.size() == 4;
+        sheet().formats.push_back(f);
+      } else if (d == "grid" || d == "frame") {
+        // grid RANGE LINE: every edge of every cell; frame RANGE LINE: the range's outer edges
+        Require(w, 3);
+        ParseRange(w[1]);
+        if (w[2] != "thin" && w[2] != "medium" && w[2] != "thick") throw std::runtime_error(d + " RANGE thin|medium|thick");
+        RangeFormat f;
+        f.kind = d == "grid" ? RangeFormat::Kind::Grid : RangeFormat::Kind::Frame;
+        f.range = w[1];
+        f.line = w[2];
+        sheet().formats.push_back(f);
+      } else if (d == "align") {
+        // align RANGE [left|center|right] [top|center|bottom] [wrap]
+        if (w.size() < 3) throw std::runtime_error("align RANGE [left|center|right] [top|middle|bottom] [wrap]");
+        ParseRange(w[1]);
+        RangeFormat f;
+        f.kind = RangeFormat::Kind::Align;
+        f.range = w[1];
+        for (std::size_t i = 2; i < w.size(); ++i) {
+          if (w[i] == "left" || w[i] == "center" || w[i] == "right") f.horizontal = w[i];
+          else if (w[i] == "top" || w[i] == "middle" || w[i] == "bottom") f.vertical = w[i] == "middle" ? "center" : w[i];
+          else if (w[i] == "wrap") f.wrap = true;
+          else throw std::runtime_error("align: unknown word " + w[i]);
+        }
+        sheet().formats.push_back(f);
+      } else if (d == "height") {
+        // height ROW[:ROW] POINTS
+        Require(w, 3);
+        std::size_t colon = w[1].find(':');
+        int first = std::stoi(w[1].substr(0, colon));
+        int last = colon == std::string::npos ? first : std::stoi(w[1].substr(colon + 1));
+        for (int row = first; row <= last; ++row) sheet().heights[row] = std::stod(w[2]);
       } else if (d == "hide") {
         Require(w, 2);
         sheet().hidden_rows.push_back(std::stoi(w[1]));

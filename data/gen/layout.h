@@ -28,6 +28,18 @@ struct LayoutCell {
   bool text_format = false;
 };
 
+// How a range of cells looks, one directive's worth; the directives apply
+// in the order of the file, each on top of what the cells have.
+struct RangeFormat {
+  enum class Kind { Font, Grid, Frame, Align } kind = Kind::Font;
+  std::string range;  // "A7:H21"
+  double size = 11;   // Font: points
+  bool bold = false;  // Font
+  std::string line;   // Grid, Frame: the line style ("thin", "medium")
+  std::string horizontal, vertical;  // Align: "left", "center", "right"; "top", "center", "bottom"; empty: unchanged
+  bool wrap = false;                 // Align
+};
+
 struct ColumnWidth {
   int first = 1, last = 1;
   double width = 0;
@@ -43,6 +55,8 @@ struct LayoutSheet {
   std::vector<std::string> merges;                  // "A1:P1"
   std::vector<ColumnWidth> widths;
   std::vector<int> hidden_rows;
+  std::vector<RangeFormat> formats;
+  std::map<int, double> heights;  // row -> points
 
   const LayoutCell* Find(int row, int column) const;
   // Open or switchable input cell.
