@@ -118,7 +118,7 @@ TEST_F(ScriptControlTest, ResultTextIsTheSameThroughTheVariantConversion) {
   Engine engine;
   for (const char16_t* e :
        {u"5+7=12", u"5+7=13", u"0.1+0.2", u"1/3", u"1E20", u"123456789012345678",
-        u"1.41111111133534E+16", u"100>=99.5", u"0.00001", u"-2.5", u"Empty", u"12.4+3.3"}) {
+        u"1.41111111133534E+16", u"100>=99.5", u"0.00001", u"1/30", u"1E-16", u"-2.5", u"Empty", u"12.4+3.3"}) {
     Variant v = Eval(control.Get(), e).value;
     ASSERT_EQ(com::VariantChangeType(&v, &v, com::VARIANT_ALPHABOOL, com::VT_BSTR), com::S_OK)
         << Utf8(e);

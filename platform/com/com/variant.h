@@ -125,7 +125,9 @@ HRESULT VariantChangeType(VARIANT* dest, const VARIANT* src, std::uint16_t flags
 HRESULT VariantChangeTypeEx(VARIANT* dest, const VARIANT* src, LCID lcid, std::uint16_t flags, VARTYPE vt);
 
 // The general text form of a number: up to 15 significant digits, "." as
-// decimal point, no trailing zeros, exponent form ("1E+20") when needed.
+// decimal point, no trailing zeros; the exponent form from 1E+15 up
+// ("1E+20") and when the fixed form would take more than 15 digits after
+// the point ("3.33333333333333E-02"; "0.00001" is fixed).
 std::u16string FormatDouble(double value);
 
 class Variant : public VARIANT {

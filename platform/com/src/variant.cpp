@@ -1,5 +1,7 @@
 #include "com/variant.h"
 
+#include <algorithm>
+
 #include <charconv>
 #include <cfloat>
 #include <cmath>
@@ -399,9 +401,26 @@ HRESULT Convert(const VARIANT& src, std::uint16_t flags, VARTYPE vt, VARIANT* ou
 std::u16string FormatDouble(double value) {
   if (std::isnan(value)) return u"NaN";
   if (std::isinf(value)) return value > 0 ? u"Infinity" : u"-Infinity";
+  // 15 significant digits; fixed notation while it takes no more than 15
+  // digits after the point and the number is below 1E+15, else the E form
+  // ("1E-16", "3.33333333333333E-02", "1E+15").
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%.15G", value);
+  std::snprintf(buf, sizeof buf, "%.14E", value);
+  const int exponent = std::atoi(std::strchr(buf, 'E') + 1);
+  std::string digits(buf, std::strchr(buf, 'E'));
+  digits.erase(std::remove(digits.begin(), digits.end(), '.'), digits.end());
+  if (digits[0] == '-') digits.erase(0, 1);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  const bool fixed = exponent >= 0 ? exponent < 15 : -exponent - 1 + static_cast<int>(digits.size()) <= 15;
+  std::snprintf(buf, sizeof buf, fixed ? "%.*f" : "%.*E", fixed ? std::max(0, static_cast<int>(digits.size()) - 1 - exponent)
+                                                               : static_cast<int>(digits.size()) - 1, value);
   std::string text = buf;
+  if (!fixed) {  // "1.5E+020" or "1.5E+20": two exponent digits at least, as Windows writes them
+    const std::size_t e = text.find('E');
+    std::string power = text.substr(e + 2);
+    while (power.size() > 2 && power[0] == '0') power.erase(0, 1);
+    text = text.substr(0, e + 2) + power;
+  }
   if (text == "-0") text = "0";
   return std::u16string(text.begin(), text.end());
 }
