@@ -9,9 +9,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 
+#include "excel/preview/page_layout.h"
 #include "excel/xlsx/model.h"
 #include "tests/preview/pdf_probe.h"
 #include "tests/tools/png_picture.h"
@@ -76,14 +78,77 @@ TEST_F(ToolsCliTest, PrintWritesTheNotesAndAPreviewOfThePaperChosen) {
     EXPECT_GT(picture.width, picture.height);  // landscape
     const velmora::testing::InkBox ink = picture.Ink();
     ASSERT_TRUE(ink.any);
-    // The first column's texts and the notes clipped at column P mark the
-    // block's left and right edges, its first and last rows the top and bottom.
-    EXPECT_NEAR(ink.left, picture.width - 1 - ink.right, 6);
+    // The first column's texts mark the block's left edge, where the page
+    // layout of the print sheet at this paper centres it; its first and last
+    // rows the top and bottom.
+    auto book = xlsx::Workbook::Load(path_);
+    xlsx::Worksheet& print = book->Sheet(5);
+    print.page_setup().paper_size = c.paper == std::string("A3") ? 8 : 9;
+    print.page_setup().scale = c.paper == std::string("A3") ? 77 : 55;
+    print.page_setup().orientation = xlsx::Orientation::Landscape;
+    EXPECT_NEAR(ink.left, excel::preview::LayOut(print).pages.at(0).left, 3);
     EXPECT_NEAR(ink.top, picture.height - 1 - ink.bottom, 6);
   }
   const Outcome cancel = Run("print " + path_ + " --paper cancel");
   EXPECT_EQ(cancel.status, 1) << cancel.out;
   EXPECT_FALSE(Has(cancel.out, "print preview")) << cancel.out;
+}
+
+// The three sample returns printed at A4 and at A3, as the print sheet
+// comes out of the printer: one page per paper, the digest's tables boxed by
+// lines, every supplementary note whole in the PDF's text (pdftotext -raw
+// gives each cell's text as drawn; a text cut off loses its tail). With
+// VELMORA_PICTURE_DIR set the pages stay there as PNG files to be looked at.
+TEST_F(ToolsCliTest, TheSampleReturnsPrintAsTheFormWithEveryNoteWholeOnOnePage) {
+  if (velmora::testing::Output("command -v pdftoppm").empty()) GTEST_SKIP() << "poppler-utils is not installed";
+  const char* keep = std::getenv("VELMORA_PICTURE_DIR");
+  auto squeezed = [](std::string text) {
+    std::erase_if(text, [](char ch) { return ch == ' ' || ch == '\n' || ch == '\r' || ch == '\t' || ch == '\f'; });
+    return text;
+  };
+  struct Paper {
+    const char* name;
+    double zoom;
+  };
+  for (int kind = 1; kind <= 3; ++kind) {
+    for (const Paper& paper : {Paper{"A4", 0.55}, Paper{"A3", 0.77}}) {
+      const std::string name = "jb" + std::to_string(kind) + "-" + paper.name;
+      SCOPED_TRACE(name);
+      const std::string book = dir_ + "/" + name + ".xlsx", pdf = dir_ + "/" + name + ".pdf";
+      std::filesystem::copy_file(bin_ + "/samples/jb" + std::to_string(kind) + "_clean.xlsx", book,
+                                 std::filesystem::copy_options::overwrite_existing);
+      const Outcome run = Run("print " + book + " --paper " + paper.name + " --preview " + pdf);
+      ASSERT_EQ(run.status, 0) << run.out;
+      EXPECT_EQ(velmora::testing::ReadPdfInfo(pdf).pages, 1);
+
+      // The notes as written into column B, each whole in the PDF.
+      const std::string text = squeezed(velmora::testing::Output("pdftotext -raw '" + pdf + "' -"));
+      std::istringstream out(run.out);
+      int notes = 0;
+      for (std::string line; std::getline(out, line);) {
+        std::smatch note;
+        if (!std::regex_match(line, note, std::regex(R"(B\d+: (.*))"))) continue;
+        ++notes;
+        EXPECT_TRUE(Has(text, squeezed(note[1]))) << "not printed whole: " << note[1];
+      }
+      EXPECT_GE(notes, 8);
+
+      // At 200 dpi: lines across at least as long as a digest table is wide
+      // (B:F, five columns of 57.75 points), above, between and below its
+      // rows; and lines down its sides, at least three rows long.
+      constexpr double kDpi = 200;
+      velmora::testing::Output("pdftoppm -r 200 -png '" + pdf + "' '" + dir_ + "/" + name + "'");
+      const std::string png = dir_ + "/" + name + "-1.png";
+      const velmora::testing::Picture picture = velmora::testing::ReadPng(png);
+      const int table_width = static_cast<int>(5 * 57.75 * paper.zoom * kDpi / 72 * 0.95);
+      const int three_rows = static_cast<int>(3 * 12 * paper.zoom * kDpi / 72);
+      EXPECT_GE(picture.Lines(table_width, true), 20) << png;
+      // Down: the tables' left and right frames and the rule between label and figure.
+      EXPECT_GE(picture.Lines(three_rows, false), 3) << png;
+      if (keep) std::filesystem::copy_file(png, std::string(keep) + "/" + name + ".png",
+                                           std::filesystem::copy_options::overwrite_existing);
+    }
+  }
 }
 
 // A preview path that cannot be written: the preview fails, the command
