@@ -39,7 +39,8 @@ class TemplatePrint : public ::testing::TestWithParam<int> {};
 
 TEST_P(TemplatePrint, EverySheetOnOnePageWithEveryLabelWholeAndTheTableBoxed) {
   const int kind = GetParam();
-  const Layout layout = velmora::data::ReadLayout(SourceDir() + "/data/templates/TANVIK" + std::to_string(kind) + ".layout");
+  const Layout layout = velmora::data::ReadLayout(SourceDir() + "/data/templates/TANVIK" +
+                                                  std::to_string(kind) + ".layout");
   auto book = xlsx::Workbook::Load(BinDir() + "/TANVIK" + std::to_string(kind));
   const char* keep = std::getenv("VELMORA_PICTURE_DIR");
   const std::string dir = keep ? keep : std::filesystem::temp_directory_path().string();
@@ -54,7 +55,8 @@ TEST_P(TemplatePrint, EverySheetOnOnePageWithEveryLabelWholeAndTheTableBoxed) {
     for (const excel::preview::CutText& cut : excel::preview::CutTexts(sheet))
       ADD_FAILURE() << xlsx::CellName(cut.row, cut.column) << " is cut off: " << cut.text;
     // A data sheet fits its page; the print sheet is printed at A4 (55 %) and A3 (77 %).
-    std::vector<std::pair<int, int>> papers{{sheet.page_setup().paper_size, sheet.page_setup().scale}};
+    std::vector<std::pair<int, int>> papers{
+        {sheet.page_setup().paper_size, sheet.page_setup().scale}};
     if (ls.code == "-") papers = {{9, 55}, {8, 77}};
     for (const auto& [paper_size, zoom] : papers) {
       sheet.page_setup().paper_size = paper_size;

@@ -42,7 +42,8 @@ TEST(CellFormat, ReadsFontBordersAndAlignmentAsWritten) {
   EXPECT_EQ(styles.FontOf(0), (Font{"宋体", 11, false}));
   EXPECT_EQ(styles.FontOf(1), (Font{"黑体", 14, true}));
   EXPECT_EQ(styles.BordersOf(0), Borders{});
-  EXPECT_EQ(styles.BordersOf(1), (Borders{LineStyle::Thin, LineStyle::Medium, LineStyle::Double, LineStyle::Hair}));
+  EXPECT_EQ(styles.BordersOf(1),
+            (Borders{LineStyle::Thin, LineStyle::Medium, LineStyle::Double, LineStyle::Hair}));
   EXPECT_EQ(styles.AlignmentOf(0), Alignment{});
   EXPECT_EQ(styles.AlignmentOf(1),
             (Alignment{HorizontalAlignment::CenterContinuous, VerticalAlignment::Top, true}));
@@ -59,8 +60,10 @@ TEST(CellFormat, AChangeKeepsEverythingElseOfTheFormat) {
   EXPECT_EQ(styles.AlignmentOf(bigger), styles.AlignmentOf(1));
   EXPECT_FALSE(styles.Locked(bigger));
 
-  const int framed = styles.WithBorders(bigger, Borders{LineStyle::None, LineStyle::Thick, LineStyle::Thin, LineStyle::Thin});
-  EXPECT_EQ(styles.BordersOf(framed), (Borders{LineStyle::None, LineStyle::Thick, LineStyle::Thin, LineStyle::Thin}));
+  const int framed = styles.WithBorders(
+      bigger, Borders{LineStyle::None, LineStyle::Thick, LineStyle::Thin, LineStyle::Thin});
+  EXPECT_EQ(styles.BordersOf(framed),
+            (Borders{LineStyle::None, LineStyle::Thick, LineStyle::Thin, LineStyle::Thin}));
   EXPECT_EQ(styles.FontOf(framed), (Font{"黑体", 16, true}));
 
   const Alignment right{HorizontalAlignment::Right, VerticalAlignment::Center, false};
@@ -80,11 +83,13 @@ TEST(CellFormat, WrittenFormatsReadBackAndStayInTheSchemaOrder) {
   Worksheet& sheet = book->AddSheet("表");
   Styles& styles = book->styles();
   sheet.SetLocked(2, 2, false);
-  sheet.SetStyle(2, 2, styles.WithAlignment(sheet.StyleAt(2, 2),
-                                            {HorizontalAlignment::Center, VerticalAlignment::Center, true}));
+  sheet.SetStyle(2, 2,
+                 styles.WithAlignment(sheet.StyleAt(2, 2), {HorizontalAlignment::Center,
+                                                            VerticalAlignment::Center, true}));
   sheet.SetStyle(2, 2, styles.WithFont(sheet.StyleAt(2, 2), Font{"宋体", 9.5, true}));
-  sheet.SetStyle(2, 2, styles.WithBorders(sheet.StyleAt(2, 2),
-                                          {LineStyle::Thin, LineStyle::Thin, LineStyle::Medium, LineStyle::Dotted}));
+  sheet.SetStyle(2, 2,
+                 styles.WithBorders(sheet.StyleAt(2, 2), {LineStyle::Thin, LineStyle::Thin,
+                                                          LineStyle::Medium, LineStyle::Dotted}));
 
   const std::string bytes = book->SaveToMemory();
   auto again = Workbook::LoadFromMemory(bytes, "again.xlsx");
@@ -93,10 +98,12 @@ TEST(CellFormat, WrittenFormatsReadBackAndStayInTheSchemaOrder) {
   EXPECT_EQ(again->styles().FontOf(xf), (Font{"宋体", 9.5, true}));
   EXPECT_EQ(again->styles().BordersOf(xf),
             (Borders{LineStyle::Thin, LineStyle::Thin, LineStyle::Medium, LineStyle::Dotted}));
-  EXPECT_EQ(again->styles().AlignmentOf(xf), (Alignment{HorizontalAlignment::Center, VerticalAlignment::Center, true}));
+  EXPECT_EQ(again->styles().AlignmentOf(xf),
+            (Alignment{HorizontalAlignment::Center, VerticalAlignment::Center, true}));
   EXPECT_FALSE(read.Locked(2, 2));
 
-  // Within <xf> the alignment comes before the protection, within <font> <b/> first and the name after the size.
+  // Within <xf> the alignment comes before the protection, within <font> <b/> first and the name
+  // after the size.
   const std::string part = testzip::Get(testzip::Unpack(bytes), "xl/styles.xml");
   const std::size_t alignment = part.rfind("<alignment"), protection = part.rfind("<protection");
   ASSERT_NE(alignment, std::string::npos);

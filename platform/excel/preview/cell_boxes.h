@@ -20,14 +20,15 @@ struct Rect {
 constexpr double kPadding = 1.5;  // between a cell's edge and its text, in points
 
 struct Box {
-  int row, column;   // the cell (the top-left cell of a merged range)
-  Rect rect;         // in the area's unscaled points
-  Rect text_room;    // where its text may show: the rectangle, widened over empty neighbours a line of text runs into
-  CellText text;     // align: the cell's own horizontal alignment, else the value's
+  int row, column;  // the cell (the top-left cell of a merged range)
+  Rect rect;        // in the area's unscaled points
+  Rect text_room;   // where its text may show: the rectangle, widened over empty neighbours a line
+                    // of text runs into
+  CellText text;    // align: the cell's own horizontal alignment, else the value's
   xlsx::Font font;
   xlsx::VerticalAlignment vertical = xlsx::VerticalAlignment::Bottom;
   bool wrap = false;
-  int color_index;   // its fill; kColorIndexNone for none
+  int color_index;  // its fill; kColorIndexNone for none
 };
 
 std::vector<Box> Boxes(const xlsx::Worksheet& sheet, const PageLayout& layout);
@@ -38,7 +39,8 @@ struct Line {
   xlsx::LineStyle style;
 };
 
-// The borders of the printed area's cells; an edge two cells share is given once, in the heavier style.
+// The borders of the printed area's cells; an edge two cells share is given once, in the heavier
+// style.
 std::vector<Line> BorderLines(const xlsx::Worksheet& sheet, const PageLayout& layout);
 
 // A text the print cuts off: wider than the room it may take (a line that

@@ -20,12 +20,15 @@ struct ObjectDeleter {
 
 FontDescription DescriptionOf(const xlsx::Font& font) {
   FontDescription description(pango_font_description_from_string(kFontFamily));
-  pango_font_description_set_absolute_size(description.get(), (font.size > 0 ? font.size : 11) * PANGO_SCALE);
-  pango_font_description_set_weight(description.get(), font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_absolute_size(description.get(),
+                                           (font.size > 0 ? font.size : 11) * PANGO_SCALE);
+  pango_font_description_set_weight(description.get(),
+                                    font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
   return description;
 }
 
-void SetText(PangoLayout* layout, const xlsx::Font& font, const std::string& text, double wrap_width) {
+void SetText(PangoLayout* layout, const xlsx::Font& font, const std::string& text,
+             double wrap_width) {
   const FontDescription description = DescriptionOf(font);
   pango_layout_set_font_description(layout, description.get());
   pango_layout_set_single_paragraph_mode(layout, wrap_width <= 0);
@@ -44,13 +47,15 @@ void SetUnhinted(PangoContext* context) {
 
 TextSize MeasureText(const xlsx::Font& font, const std::string& text, double wrap_width) {
   std::unique_ptr<PangoFontMap, ObjectDeleter> font_map(pango_cairo_font_map_new());
-  std::unique_ptr<PangoContext, ObjectDeleter> context(pango_font_map_create_context(font_map.get()));
+  std::unique_ptr<PangoContext, ObjectDeleter> context(
+      pango_font_map_create_context(font_map.get()));
   SetUnhinted(context.get());
   std::unique_ptr<PangoLayout, ObjectDeleter> layout(pango_layout_new(context.get()));
   SetText(layout.get(), font, text, wrap_width);
   PangoRectangle logical;
   pango_layout_get_extents(layout.get(), nullptr, &logical);
-  return {static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE};
+  return {static_cast<double>(logical.width) / PANGO_SCALE,
+          static_cast<double>(logical.height) / PANGO_SCALE};
 }
 
 }  // namespace excel::preview

@@ -26,7 +26,8 @@ void SetUnhinted(PangoContext* context);
 
 // Sets a layout to the text in the face of the font: one line, or, with a
 // wrap width (points), broken into lines at word or character boundaries.
-void SetText(PangoLayout* layout, const xlsx::Font& font, const std::string& text, double wrap_width = 0);
+void SetText(PangoLayout* layout, const xlsx::Font& font, const std::string& text,
+             double wrap_width = 0);
 
 struct TextSize {
   double width, height;  // points

@@ -16,16 +16,38 @@ struct Font {
 
 // The line styles of a border edge, as the file names them.
 enum class LineStyle {
-  None, Thin, Medium, Dashed, Dotted, Thick, Double, Hair,
-  MediumDashed, DashDot, MediumDashDot, DashDotDot, MediumDashDotDot, SlantDashDot,
+  None,
+  Thin,
+  Medium,
+  Dashed,
+  Dotted,
+  Thick,
+  Double,
+  Hair,
+  MediumDashed,
+  DashDot,
+  MediumDashDot,
+  DashDotDot,
+  MediumDashDotDot,
+  SlantDashDot,
 };
 
 struct Borders {
-  LineStyle left = LineStyle::None, right = LineStyle::None, top = LineStyle::None, bottom = LineStyle::None;
+  LineStyle left = LineStyle::None, right = LineStyle::None, top = LineStyle::None,
+            bottom = LineStyle::None;
   bool operator==(const Borders&) const = default;
 };
 
-enum class HorizontalAlignment { General, Left, Center, Right, Fill, Justify, CenterContinuous, Distributed };
+enum class HorizontalAlignment {
+  General,
+  Left,
+  Center,
+  Right,
+  Fill,
+  Justify,
+  CenterContinuous,
+  Distributed
+};
 enum class VerticalAlignment { Top, Center, Bottom, Justify, Distributed };
 
 struct Alignment {
