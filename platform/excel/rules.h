@@ -1,11 +1,15 @@
 #pragma once
-// Excel's rules over the workbook model, shared by the object model and the
-// command line: how an assigned or typed text becomes a value, what a
-// protected sheet refuses, passwords, selection. A refusal throws
-// excel::ExcelError carrying the HRESULT and Excel's description.
+// Excel's rules, shared by both object models (over the workbook model and
+// over LibreOffice's documents) and the command line: how an assigned or
+// typed text becomes a value, what a protected sheet refuses, passwords,
+// selection, hidden sheets, page set-up limits. The decisions come first, over
+// plain facts about a sheet, so that any backend applies them; the workbook
+// model's operations follow. A refusal throws excel::ExcelError carrying the
+// HRESULT and Excel's description.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "excel/xlsx/model.h"
 
@@ -18,7 +22,8 @@ inline constexpr std::int32_t kTypeMismatch = static_cast<std::int32_t>(0x800200
 
 class ExcelError : public std::runtime_error {
  public:
-  ExcelError(std::int32_t hr, const std::string& description) : std::runtime_error(description), hr_(hr) {}
+  ExcelError(std::int32_t hr, const std::string& description)
+      : std::runtime_error(description), hr_(hr) {}
   std::int32_t hr() const { return hr_; }
 
  private:
@@ -31,10 +36,12 @@ enum class Actor { Automation, User };
 
 // Excel's descriptions.
 inline constexpr const char* kProtectedCellMessage =
-    "The cell or chart you're trying to change is on a protected sheet. To make a change, unprotect the sheet. "
+    "The cell or chart you're trying to change is on a protected sheet. To make a change, "
+    "unprotect the sheet. "
     "You might be requested to enter a password.";
 inline constexpr const char* kWrongPasswordMessage =
-    "The password you supplied is not correct. Verify that the CAPS LOCK key is off and be sure to use the "
+    "The password you supplied is not correct. Verify that the CAPS LOCK key is off and be sure to "
+    "use the "
     "correct capitalization.";
 inline constexpr const char* kObjectDefinedMessage = "Application-defined or object-defined error";
 // "Unable to set the Value property of the Range class"
@@ -47,6 +54,60 @@ struct SheetSession {
   bool user_interface_only = false;
 };
 
+// ---------------------------------------------------------------- decisions
+// True when a sheet's protection holds back the actor from changing cells.
+bool ContentsHeld(bool is_protected, const SheetSession& session, Actor actor);
+// A cell's position on a sheet (1-based); refused outside the sheet.
+void CheckCellPosition(long row, long column);
+// Writing a cell's value: refused on a locked cell of a held sheet.
+void CheckValueWritable(bool held, bool locked, Actor actor);
+// Locked, fills and number formats: refused on any cell of a held sheet;
+// property and cls name what was refused ("Locked", "Range").
+void CheckFormattable(bool held, const std::string& property, const std::string& cls);
+// A colour index Excel accepts: 1..56, 0 or xlColorIndexNone.
+void CheckColorIndex(int color_index);
+
+// What an assigned or typed text makes of a cell.
+struct CellText {
+  enum class Kind { Empty, Value, Formula };
+  Kind kind = Kind::Empty;
+  xlsx::Value value;          // Kind::Value: a text, a number or a Boolean
+  std::string formula;        // Kind::Formula: the text after "="
+  std::string number_format;  // the format a General cell takes ("0%" after "12%"), or ""
+};
+// Excel's conversion: "" empties the cell; a cell formatted "@" keeps the
+// text; "=..." is a formula; the user's leading "'" keeps the rest as text;
+// otherwise xlsx::ConvertTypedText.
+CellText ConvertText(const std::string& utf8, bool text_format, Actor actor);
+
+// Unprotect: refused with kWrongPasswordMessage when the password does not verify.
+void CheckUnprotectPassword(bool verifies);
+// Protect again: refused when the sheet is protected under another password.
+void CheckProtectAgain(bool protected_with_password, bool verifies);
+// EnableSelection: xlNoRestrictions, xlUnlockedCells or xlNoSelection.
+void CheckEnableSelection(int value);
+
+// Activate or Select of a sheet: refused on a hidden one ("Activate method of
+// Worksheet class failed").
+void CheckSheetShown(bool visible, const std::string& method);
+// Hiding the sheet at position (1-based) among sheets whose visibility is
+// given: the visible sheet that takes over from it (the next one, else the
+// previous one); refused when it is the last visible sheet.
+int SheetTakingOver(const std::vector<bool>& visible, int position);
+// Worksheet.Visible: xlSheetVisible (or 1), xlSheetHidden, xlSheetVeryHidden.
+xlsx::Visibility VisibilityOf(long value);
+long VisibleValue(xlsx::Visibility visibility);
+
+// Page set-up limits: paper sizes 1..118, zoom 10..400, portrait or landscape.
+void CheckPaperSize(long size);
+void CheckZoom(long zoom);
+void CheckOrientation(long orientation);
+
+// Workbooks.Open's refusals: a missing file, a workbook of that name already open.
+std::string NotFoundMessage(const std::string& path);
+std::string AlreadyOpenMessage(const std::string& name);
+
+// ---------------------------------------------------------------- the workbook model
 // True when the sheet's protection holds back the actor from changing cells.
 bool ContentsHeld(const xlsx::Worksheet& sheet, const SheetSession& session, Actor actor);
 
@@ -55,14 +116,16 @@ bool ContentsHeld(const xlsx::Worksheet& sheet, const SheetSession& session, Act
 // the cell, "=..." becomes a formula. Refused on a locked cell of a protected
 // sheet with kProtectedCellMessage (user) or "Unable to set the Value
 // property of the Range class" (automation).
-void WriteText(xlsx::Worksheet& sheet, const SheetSession& session, int row, int column, const std::string& utf8,
-               Actor actor);
+void WriteText(xlsx::Worksheet& sheet, const SheetSession& session, int row, int column,
+               const std::string& utf8, Actor actor);
 // Writes a value as it is (number, Boolean, error, empty), with the same refusal.
-void WriteValue(xlsx::Worksheet& sheet, const SheetSession& session, int row, int column, const xlsx::Value& value,
-                Actor actor);
+void WriteValue(xlsx::Worksheet& sheet, const SheetSession& session, int row, int column,
+                const xlsx::Value& value, Actor actor);
 // Locked, fill and number format of a cell: refused on any cell of a protected sheet.
-void WriteLocked(xlsx::Worksheet& sheet, const SheetSession& session, int row, int column, bool locked);
-void WriteColorIndex(xlsx::Worksheet& sheet, const SheetSession& session, int row, int column, int color_index);
+void WriteLocked(xlsx::Worksheet& sheet, const SheetSession& session, int row, int column,
+                 bool locked);
+void WriteColorIndex(xlsx::Worksheet& sheet, const SheetSession& session, int row, int column,
+                     int color_index);
 void WriteNumberFormat(xlsx::Worksheet& sheet, const SheetSession& session, int row, int column,
                        const std::string& code);
 
@@ -70,8 +133,8 @@ void WriteNumberFormat(xlsx::Worksheet& sheet, const SheetSession& session, int 
 // An unprotected sheet accepts any password.
 void Unprotect(xlsx::Worksheet& sheet, SheetSession& session, const std::string& password_utf8);
 // Protect with the options; a sheet already protected under another password is refused.
-void Protect(xlsx::Worksheet& sheet, SheetSession& session, const std::string& password_utf8, bool drawing_objects,
-             bool contents, bool scenarios, bool user_interface_only);
+void Protect(xlsx::Worksheet& sheet, SheetSession& session, const std::string& password_utf8,
+             bool drawing_objects, bool contents, bool scenarios, bool user_interface_only);
 
 // Typing into a cell of a workbook file with the user's hands, as in the
 // spreadsheet program: the text is written as WriteText writes it for the
@@ -79,7 +142,8 @@ void Protect(xlsx::Worksheet& sheet, SheetSession& session, const std::string& p
 // cell becomes the sheet's selection and the sheet the active one. A hidden
 // sheet cannot be typed into (std::invalid_argument); a refused cell raises
 // ExcelError with the program's message.
-void UserType(xlsx::Workbook& book, xlsx::Worksheet& sheet, int row, int column, const std::string& utf8);
+void UserType(xlsx::Workbook& book, xlsx::Worksheet& sheet, int row, int column,
+              const std::string& utf8);
 
 // EnableSelection: 0 no restrictions, 1 unlocked cells only, -4142 none.
 int EnableSelection(const xlsx::Worksheet& sheet);
@@ -89,7 +153,7 @@ void SetEnableSelection(xlsx::Worksheet& sheet, int value);
 void UserSelect(xlsx::Worksheet& sheet, int first_row, int first_col, int last_row, int last_col);
 
 // Excel's error values as the VARIANT error codes of automation (xlErrDiv0 2007, ...).
-int ErrorCode(const std::string& error_text);          // 0 when unknown
-std::string ErrorText(int code);                        // "" when unknown
+int ErrorCode(const std::string& error_text);  // 0 when unknown
+std::string ErrorText(int code);               // "" when unknown
 
 }  // namespace excel

@@ -14,7 +14,7 @@ class PageSetupObject final : public Automation<PageSetup> {
   }
   HRESULT put_PaperSize(LONG size) override {
     return Put("PageSetup.PaperSize.put", [&] {
-      if (size < 1 || size > 118) throw ExcelError(kExcelError, UnableToSet("PaperSize", "PageSetup"));
+      CheckPaperSize(size);
       sheet_->page_setup().paper_size = size;
     });
   }
@@ -35,7 +35,7 @@ class PageSetupObject final : public Automation<PageSetup> {
         return;
       }
       long z = ArgLong(v, UnableToSet("Zoom", "PageSetup"));
-      if (z < 10 || z > 400) throw ExcelError(kExcelError, UnableToSet("Zoom", "PageSetup"));
+      CheckZoom(z);
       sheet_->page_setup().scale = static_cast<int>(z);
       sheet_->page_setup().fit_to_page = false;
     });
@@ -46,8 +46,7 @@ class PageSetupObject final : public Automation<PageSetup> {
   }
   HRESULT put_Orientation(LONG orientation) override {
     return Put("PageSetup.Orientation.put", [&] {
-      if (orientation != xlPortrait && orientation != xlLandscape)
-        throw ExcelError(kExcelError, UnableToSet("Orientation", "PageSetup"));
+      CheckOrientation(orientation);
       sheet_->page_setup().orientation =
           orientation == xlLandscape ? xlsx::Orientation::Landscape : xlsx::Orientation::Portrait;
     });

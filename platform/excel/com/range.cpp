@@ -48,8 +48,8 @@ class RangeObject final : public Automation<Range> {
       // Refused as a whole before anything is written.
       for (int r = a_.r1; r <= a_.r2; ++r)
         for (int c = a_.c1; c <= a_.c2; ++c)
-          if (ContentsHeld(*sheet_, session, Actor::Automation) && sheet_->Locked(r, c))
-            throw ExcelError(kExcelError, UnableToSet("Value", "Range"));
+          CheckValueWritable(ContentsHeld(*sheet_, session, Actor::Automation),
+                             sheet_->Locked(r, c), Actor::Automation);
       for (int r = a_.r1; r <= a_.r2; ++r)
         for (int c = a_.c1; c <= a_.c2; ++c) Write(session, r, c, v);
       book_->saved = false;
@@ -78,7 +78,7 @@ class RangeObject final : public Automation<Range> {
       Touchable();
       bool locked = ArgBool(value, true, UnableToSet("Locked", "Range"));
       SheetSession& session = book_->Session(*sheet_);
-      if (ContentsHeld(*sheet_, session, Actor::Automation)) throw ExcelError(kExcelError, UnableToSet("Locked", "Range"));
+      CheckFormattable(ContentsHeld(*sheet_, session, Actor::Automation), "Locked", "Range");
       for (int r = a_.r1; r <= a_.r2; ++r)
         for (int c = a_.c1; c <= a_.c2; ++c) WriteLocked(*sheet_, session, r, c, locked);
       book_->saved = false;
@@ -107,8 +107,7 @@ class RangeObject final : public Automation<Range> {
       Touchable();
       std::string code = ArgText(value);
       SheetSession& session = book_->Session(*sheet_);
-      if (ContentsHeld(*sheet_, session, Actor::Automation))
-        throw ExcelError(kExcelError, UnableToSet("NumberFormat", "Range"));
+      CheckFormattable(ContentsHeld(*sheet_, session, Actor::Automation), "NumberFormat", "Range");
       for (int r = a_.r1; r <= a_.r2; ++r)
         for (int c = a_.c1; c <= a_.c2; ++c) WriteNumberFormat(*sheet_, session, r, c, code);
       book_->saved = false;
@@ -154,8 +153,7 @@ class RangeObject final : public Automation<Range> {
     return Call("Range.Count.get", kIid, [&] {
       Out(count);
       Live(book_);
-      constexpr long kMax = std::numeric_limits<LONG>::max();  // a whole sheet has more cells
-      *count = a_.Count() > kMax ? static_cast<LONG>(kMax) : static_cast<LONG>(a_.Count());
+      *count = CountOf(a_);
     });
   }
 
@@ -165,12 +163,8 @@ class RangeObject final : public Automation<Range> {
     return Call("Range.Item.get", kIid, [&] {
       Out(cell);
       Live(book_);
-      long r = ArgLong(row, kObjectDefinedMessage);
-      long c = IsMissing(column) ? 1 : ArgLong(column, kObjectDefinedMessage);
-      long rr = a_.r1 + r - 1, cc = a_.c1 + c - 1;
-      if (r < 1 || c < 1 || rr > xlsx::kMaxRows || cc > xlsx::kMaxColumns)
-        throw ExcelError(kExcelError, kObjectDefinedMessage);
-      auto range = MakeRange(app_, book_, sheet_, int(rr), int(cc), int(rr), int(cc));
+      Area item = ItemOf(a_, row, column);
+      auto range = MakeRange(app_, book_, sheet_, item.r1, item.c1, item.r2, item.c2);
       *cell = com::Variant(static_cast<com::IDispatch*>(range.Get())).Detach();
     });
   }
@@ -179,7 +173,7 @@ class RangeObject final : public Automation<Range> {
     return Call("Range.Address.get", kIid, [&] {
       Out(address);
       Live(book_);
-      *address = com::Bstr::FromUtf8(AddressText()).Detach();
+      *address = com::Bstr::FromUtf8(AddressOf(a_)).Detach();
     });
   }
 
@@ -195,8 +189,7 @@ class RangeObject final : public Automation<Range> {
   void WriteColor(int color_index) {
     Touchable();
     SheetSession& session = book_->Session(*sheet_);
-    if (ContentsHeld(*sheet_, session, Actor::Automation))
-      throw ExcelError(kExcelError, UnableToSet("ColorIndex", "Interior"));
+    CheckFormattable(ContentsHeld(*sheet_, session, Actor::Automation), "ColorIndex", "Interior");
     for (int r = a_.r1; r <= a_.r2; ++r)
       for (int c = a_.c1; c <= a_.c2; ++c) WriteColorIndex(*sheet_, session, r, c, color_index);
     book_->saved = false;
@@ -262,11 +255,6 @@ class RangeObject final : public Automation<Range> {
       return false;
     }
     return a_.Single() && a_.r1 >= r1 && a_.r1 <= r2 && a_.c1 >= c1 && a_.c1 <= c2;
-  }
-
-  std::string AddressText() const {
-    auto one = [](int r, int c) { return "$" + xlsx::ColumnName(c) + "$" + std::to_string(r); };
-    return a_.Single() ? one(a_.r1, a_.c1) : one(a_.r1, a_.c1) + ":" + one(a_.r2, a_.c2);
   }
 
   App app_;

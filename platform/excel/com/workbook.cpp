@@ -201,15 +201,12 @@ class WorkbooksObject final : public Automation<Workbooks> {
       std::string path = com::Bstr(com::BstrView(file_name)).ToUtf8();
       for (auto& c : path)
         if (c == '\\') c = '/';
-      if (path.empty()) throw ExcelError(kExcelError, "'' could not be found. Check the spelling of the file name, "
-                                                      "and verify that the file location is correct.");
+      if (path.empty()) throw ExcelError(kExcelError, NotFoundMessage(path));
       std::string canonical = CanonicalPath(path);
       std::string name = BaseName(path);
       for (auto& b : app_->books)
         if (CanonicalPath(b->path) == canonical || Lower(b->name) == Lower(name))
-          throw ExcelError(kExcelError, "A document with the name '" + name +
-                                            "' is already open. You cannot open two documents with the same name, "
-                                            "even if the documents are in different folders.");
+          throw ExcelError(kExcelError, AlreadyOpenMessage(name));
       auto state = std::make_shared<BookState>();
       try {
         state->lock = win::DocumentLock::Acquire(path);

@@ -66,16 +66,14 @@ class WorksheetObject final : public Automation<_Worksheet> {
   HRESULT Activate() override {
     return Call("Worksheet.Activate", kIid, [&] {
       Live(book_);
-      if (sheet_->visibility() != xlsx::Visibility::Visible)
-        throw ExcelError(kExcelError, MethodFailed("Activate", "Worksheet"));
+      CheckSheetShown(sheet_->visibility() == xlsx::Visibility::Visible, "Activate");
       MakeActive();
     });
   }
   HRESULT Select(VARIANT) override {
     return Call("Worksheet.Select", kIid, [&] {
       Live(book_);
-      if (sheet_->visibility() != xlsx::Visibility::Visible)
-        throw ExcelError(kExcelError, MethodFailed("Select", "Worksheet"));
+      CheckSheetShown(sheet_->visibility() == xlsx::Visibility::Visible, "Select");
       MakeActive();
     });
   }
@@ -130,34 +128,23 @@ class WorksheetObject final : public Automation<_Worksheet> {
     return Call("Worksheet.Visible.get", kIid, [&] {
       Out(value);
       Live(book_);
-      auto v = sheet_->visibility();
-      *value = v == xlsx::Visibility::Visible ? xlSheetVisible : v == xlsx::Visibility::Hidden ? xlSheetHidden
-                                                                                               : xlSheetVeryHidden;
+      *value = VisibleValue(sheet_->visibility());
     });
   }
   HRESULT put_Visible(LONG value) override {
     return Call("Worksheet.Visible.put", kIid, [&] {
       Live(book_);
-      xlsx::Visibility v;
-      if (value == xlSheetVisible || value == 1) v = xlsx::Visibility::Visible;
-      else if (value == xlSheetHidden) v = xlsx::Visibility::Hidden;
-      else if (value == xlSheetVeryHidden) v = xlsx::Visibility::VeryHidden;
-      else throw ExcelError(kExcelError, UnableToSet("Visible", "Worksheet"));
+      xlsx::Visibility v = VisibilityOf(value);
       xlsx::Workbook& wb = *book_->book;
       int position = wb.PositionOf(*sheet_);
       if (v != xlsx::Visibility::Visible) {
-        // At least one sheet stays visible; the active one hands over to a visible neighbour.
-        int other = 0;
-        for (int i = position + 1; i <= wb.SheetCount() && !other; ++i)
-          if (wb.Sheet(i).visibility() == xlsx::Visibility::Visible) other = i;
-        for (int i = position - 1; i >= 1 && !other; --i)
-          if (wb.Sheet(i).visibility() == xlsx::Visibility::Visible) other = i;
-        if (!other) throw ExcelError(kExcelError, UnableToSet("Visible", "Worksheet"));
-        sheet_->SetVisibility(v);
+        std::vector<bool> visible;
+        for (int i = 1; i <= wb.SheetCount(); ++i)
+          visible.push_back(wb.Sheet(i).visibility() == xlsx::Visibility::Visible);
+        int other = SheetTakingOver(visible, position);
         if (wb.active_sheet() == position) wb.SetActiveSheet(other);
-      } else {
-        sheet_->SetVisibility(v);
       }
+      sheet_->SetVisibility(v);
       book_->saved = false;
     });
   }
@@ -206,23 +193,9 @@ class WorksheetObject final : public Automation<_Worksheet> {
       if (sheet != sheet_) throw ExcelError(kExcelError, "Method 'Range' of object '_Worksheet' failed");
       return area;
     }
-    if (v.vt == com::VT_BSTR) return Parse(v.ToUtf8());
+    if (v.vt == com::VT_BSTR) return ParseArea(v.ToUtf8());
     throw ExcelError(kExcelError, "Method 'Range' of object '_Worksheet' failed");
   }
-  static Area Parse(std::string text) {
-    std::string clean;
-    for (char c : text)
-      if (c != '$') clean += c;
-    auto colon = clean.find(':');
-    int r1, c1, r2, c2;
-    if (!xlsx::ParseCellName(clean.substr(0, colon), r1, c1))
-      throw ExcelError(kExcelError, "Method 'Range' of object '_Worksheet' failed");
-    if (colon == std::string::npos) return {r1, c1, r1, c1};
-    if (!xlsx::ParseCellName(clean.substr(colon + 1), r2, c2))
-      throw ExcelError(kExcelError, "Method 'Range' of object '_Worksheet' failed");
-    return {std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2)};
-  }
-
   App app_;
   Book book_;
   xlsx::Worksheet* sheet_;
