@@ -38,6 +38,9 @@ if(VELMORA_LIBREOFFICE AND NOT TARGET LibreOffice::uno)
   add_dependencies(libreoffice_uno libreoffice_api_headers)
   target_include_directories(libreoffice_uno SYSTEM INTERFACE ${LIBREOFFICE_INCLUDE_DIR} ${_out}/inc)
   target_compile_definitions(libreoffice_uno INTERFACE LINUX UNX CPPU_ENV=gcc3)
+  # The UNO libraries find the office's own libraries beside them only when
+  # loaded from the program folder (their run path is $ORIGIN).
+  target_link_options(libreoffice_uno INTERFACE "-Wl,-rpath,${LIBREOFFICE_PROGRAM_DIR}")
   target_link_libraries(libreoffice_uno INTERFACE
     ${LIBREOFFICE_SDK_DIR}/lib/libuno_cppuhelpergcc3.so
     ${LIBREOFFICE_SDK_DIR}/lib/libuno_cppu.so

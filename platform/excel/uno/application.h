@@ -1,0 +1,27 @@
+#pragma once
+// The spreadsheet object model over a running LibreOffice: the same excel::
+// interfaces as the stand-in's (excel/com/excel.h), answered from the
+// spreadsheet documents of LibreOffice's desktop through its UNO API, with
+// Excel's rules applied by this side (excel/rules.h) where LibreOffice's API
+// does not apply them. Works inside soffice.bin and from a client connected
+// over a URP pipe alike.
+//
+//   auto app = excel::uno::CreateApplication(context);
+//   excel::SetCommandBars(app.Get(), bars);  // as for the stand-in
+#include "excel/com/excel.h"
+
+namespace com::sun::star::uno {
+template <class T>
+class Reference;
+class XComponentContext;
+}  // namespace com::sun::star::uno
+
+namespace excel::uno {
+
+// The Application of one running LibreOffice: the spreadsheet documents of its desktop are the
+// workbooks; the active workbook is the one whose window is current (or, for documents loaded
+// hidden, the one last opened or activated through this Application).
+com::ComPtr<excel::_Application> CreateApplication(
+    const com::sun::star::uno::Reference<com::sun::star::uno::XComponentContext>& context);
+
+}  // namespace excel::uno
