@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -12,9 +13,13 @@
 
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/lang/XSingleComponentFactory.hpp>
+#include <com/sun/star/loader/XImplementationLoader.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/table/XCell.hpp>
+#include <com/sun/star/task/XJob.hpp>
+#include <osl/file.hxx>
 
 #include "excel/com/excel.h"
 #include "excel/uno/application.h"
@@ -128,12 +133,34 @@ BENCHMARK(BM_LibreOffice_ReadValue)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LibreOffice_WriteNumber)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LibreOffice_WriteTypedText)->Unit(benchmark::kMicrosecond);
 
+// The same cell timed inside LibreOffice: it loads the component in
+// in_process.cpp from its library and runs it there.
+std::string InProcess() {
+  std::string why_not;
+  auto context = testoffice::Context(&why_not);
+  css::uno::Reference<css::loader::XImplementationLoader> loader(
+      context->getServiceManager()->createInstanceWithContext("com.sun.star.loader.SharedLibrary",
+                                                              context),
+      css::uno::UNO_QUERY_THROW);
+  rtl::OUString url;
+  osl::FileBase::getFileURLFromSystemPath(rtl::OUString::createFromAscii(EXCEL_UNO_IN_PROCESS),
+                                          url);
+  css::uno::Reference<css::lang::XSingleComponentFactory> factory(
+      loader->activate("velmora.bench.CellTimer", "", url, {}), css::uno::UNO_QUERY_THROW);
+  css::uno::Reference<css::task::XJob> job(factory->createInstanceWithContext(context),
+                                           css::uno::UNO_QUERY_THROW);
+  rtl::OUString report;
+  job->execute({}) >>= report;
+  return rtl::OUStringToOString(report, RTL_TEXTENCODING_UTF8).getStr();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  if (uno_book) std::printf("inside soffice.bin: %s\n", InProcess().c_str());
   uno_book.reset();
   stand_in_book.reset();
   testoffice::Stop();

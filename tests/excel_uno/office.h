@@ -11,9 +11,10 @@
 namespace testoffice {
 
 // The office's component context; null, with the reason in why_not, when
-// LibreOffice is not installed. Fails the test run when it is installed but
-// does not start.
+// LibreOffice is not installed. Throws when it is installed but does not start.
 com::sun::star::uno::Reference<com::sun::star::uno::XComponentContext> Context(
     std::string* why_not);
+// Stops the office (terminate, then SIGKILL by its pid) and removes its profile.
+void Stop();
 
 }  // namespace testoffice

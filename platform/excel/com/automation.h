@@ -207,4 +207,42 @@ inline Area ParseArea(const std::string& text) {
   return {std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2)};
 }
 
+// The members of a Range that follow from its cells alone, and its default
+// member (Value), for both backends. Derived provides area(), Alive()
+// (throws when its workbook is gone) and Run(operation, body), its calling
+// convention.
+template <class Derived>
+class RangeBase : public Automation<Range> {
+ public:
+  HRESULT get_Row(LONG* row) override {
+    return Geometry("Range.Row.get", row, [](const Area& a) { return LONG(a.r1); });
+  }
+  HRESULT get_Column(LONG* column) override {
+    return Geometry("Range.Column.get", column, [](const Area& a) { return LONG(a.c1); });
+  }
+  HRESULT get_Count(LONG* count) override {
+    return Geometry("Range.Count.get", count, [](const Area& a) { return CountOf(a); });
+  }
+  HRESULT get_Address(BSTR* address) override {
+    return Geometry("Range.Address.get", address,
+                    [](const Area& a) { return com::Bstr::FromUtf8(AddressOf(a)).Detach(); });
+  }
+
+ protected:
+  bool HasDefault() const override { return true; }
+  HRESULT GetDefault(VARIANT* v) override { return this->get_Value(v); }
+  HRESULT PutDefault(const VARIANT& v) override { return this->put_Value(v); }
+
+ private:
+  template <class T, class F>
+  HRESULT Geometry(const char* operation, T* out, F f) {
+    auto& self = static_cast<Derived&>(*this);
+    return self.Run(operation, [&] {
+      Out(out);
+      self.Alive();
+      *out = f(self.area());
+    });
+  }
+};
+
 }  // namespace excel::detail

@@ -5,7 +5,7 @@ namespace excel::detail {
 
 namespace {
 
-class RangeObject final : public Automation<Range> {
+class RangeObject final : public RangeBase<RangeObject> {
  public:
   RangeObject(App app, Book book, xlsx::Worksheet* sheet, Area a)
       : app_(std::move(app)), book_(std::move(book)), sheet_(sheet), a_(a) {}
@@ -135,28 +135,6 @@ class RangeObject final : public Automation<Range> {
     });
   }
 
-  HRESULT get_Row(LONG* row) override {
-    return Call("Range.Row.get", kIid, [&] {
-      Out(row);
-      Live(book_);
-      *row = a_.r1;
-    });
-  }
-  HRESULT get_Column(LONG* column) override {
-    return Call("Range.Column.get", kIid, [&] {
-      Out(column);
-      Live(book_);
-      *column = a_.c1;
-    });
-  }
-  HRESULT get_Count(LONG* count) override {
-    return Call("Range.Count.get", kIid, [&] {
-      Out(count);
-      Live(book_);
-      *count = CountOf(a_);
-    });
-  }
-
   HRESULT get_Interior(Interior** interior) override;
 
   HRESULT get_Item(VARIANT row, VARIANT column, VARIANT* cell) override {
@@ -166,14 +144,6 @@ class RangeObject final : public Automation<Range> {
       Area item = ItemOf(a_, row, column);
       auto range = MakeRange(app_, book_, sheet_, item.r1, item.c1, item.r2, item.c2);
       *cell = com::Variant(static_cast<com::IDispatch*>(range.Get())).Detach();
-    });
-  }
-
-  HRESULT get_Address(BSTR* address) override {
-    return Call("Range.Address.get", kIid, [&] {
-      Out(address);
-      Live(book_);
-      *address = com::Bstr::FromUtf8(AddressOf(a_)).Detach();
     });
   }
 
@@ -205,11 +175,12 @@ class RangeObject final : public Automation<Range> {
   const Book& book() const { return book_; }
   xlsx::Worksheet* sheet() const { return sheet_; }
   Area area() const { return a_; }
-
- protected:
-  bool HasDefault() const override { return true; }
-  HRESULT GetDefault(VARIANT* v) override { return get_Value(v); }
-  HRESULT PutDefault(const VARIANT& v) override { return put_Value(v); }
+  // For RangeBase.
+  void Alive() const { Live(book_); }
+  template <class Body>
+  HRESULT Run(const char* operation, Body&& body) {
+    return Call(operation, kIid, std::forward<Body>(body));
+  }
 
  private:
   // Cell by cell work is bounded; the add-in touches a few cells at a time.

@@ -34,13 +34,17 @@ using css::lang::DisposedException;
 namespace {
 
 // Marks a document closed when LibreOffice disposes it.
+// Called on LibreOffice's thread (in process, its main thread; over URP, a
+// bridge thread): it only sets the flag.
 class DisposeWatch : public cppu::WeakImplHelper1<css::lang::XEventListener> {
  public:
-  explicit DisposeWatch(Book book) : book_(std::move(book)) {}
-  void SAL_CALL disposing(const css::lang::EventObject&) override { book_->open = false; }
+  explicit DisposeWatch(const Book& book) : book_(book) {}
+  void SAL_CALL disposing(const css::lang::EventObject&) override {
+    if (Book book = book_.lock()) book->open = false;
+  }
 
  private:
-  Book book_;
+  std::weak_ptr<BookState> book_;
 };
 
 }  // namespace
@@ -51,7 +55,8 @@ Book AppState::BookOf(const Reference<css::sheet::XSpreadsheetDocument>& doc) {
     if (b->doc == doc) return b;
   auto book = std::make_shared<BookState>();
   book->doc = doc;
-  Reference<css::lang::XComponent>(doc, UNO_QUERY_THROW)->addEventListener(new DisposeWatch(book));
+  book->watch = new DisposeWatch(book);
+  Reference<css::lang::XComponent>(doc, UNO_QUERY_THROW)->addEventListener(book->watch);
   books.push_back(book);
   return book;
 }
@@ -178,8 +183,16 @@ class ApplicationObject final : public detail::Automation<_Application, IApplica
  public:
   explicit ApplicationObject(App app) : app_(std::move(app)) {}
   ~ApplicationObject() override {
-    for (auto& b : app_->books)
-      b->open = false;             // this application's objects are disconnected with it
+    // This application's objects are disconnected with it; the documents stay open.
+    for (auto& b : app_->books) {
+      if (b->open.exchange(false)) {
+        try {
+          Reference<css::lang::XComponent>(b->doc, UNO_QUERY_THROW)->removeEventListener(b->watch);
+        } catch (const Exception&) {
+          // the document or the connection to the office is gone already
+        }
+      }
+    }
     app_->command_bars = nullptr;  // they may hold objects of this application
   }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <com/sun/star/frame/XDesktop2.hpp>
+#include <com/sun/star/lang/XEventListener.hpp>
 #include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
 #include <com/sun/star/sheet/XSpreadsheetView.hpp>
@@ -33,9 +34,11 @@ using rtl::OUString;
 
 // ---------------------------------------------------------------- state
 
-// A document this application has handed out; open until LibreOffice disposes it.
+// A document this application has handed out; open until LibreOffice
+// disposes it (watch tells), or until the application goes.
 struct BookState {
   Reference<css::sheet::XSpreadsheetDocument> doc;
+  Reference<css::lang::XEventListener> watch;
   std::atomic<bool> open{true};
 };
 using Book = std::shared_ptr<BookState>;

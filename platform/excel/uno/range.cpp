@@ -52,7 +52,7 @@ std::string ErrorTextOf(sal_Int32 error) {
 // Number formats are written in Excel's codes, which are LibreOffice's in English (United States).
 css::lang::Locale English() { return css::lang::Locale("en", "US", ""); }
 
-class RangeObject final : public detail::Automation<Range> {
+class RangeObject final : public detail::RangeBase<RangeObject> {
  public:
   RangeObject(App app, Book book, Reference<css::sheet::XSpreadsheet> sheet, Area a)
       : app_(std::move(app)), book_(std::move(book)), sheet_(std::move(sheet)), a_(a) {}
@@ -160,28 +160,6 @@ class RangeObject final : public detail::Automation<Range> {
     });
   }
 
-  HRESULT get_Row(LONG* row) override {
-    return UnoCall("Range.Row.get", kIid, [&] {
-      Out(row);
-      Live(book_);
-      *row = a_.r1;
-    });
-  }
-  HRESULT get_Column(LONG* column) override {
-    return UnoCall("Range.Column.get", kIid, [&] {
-      Out(column);
-      Live(book_);
-      *column = a_.c1;
-    });
-  }
-  HRESULT get_Count(LONG* count) override {
-    return UnoCall("Range.Count.get", kIid, [&] {
-      Out(count);
-      Live(book_);
-      *count = detail::CountOf(a_);
-    });
-  }
-
   HRESULT get_Interior(Interior** interior) override;
 
   HRESULT get_Item(VARIANT row, VARIANT column, VARIANT* cell) override {
@@ -190,14 +168,6 @@ class RangeObject final : public detail::Automation<Range> {
       Live(book_);
       auto range = MakeRange(app_, book_, sheet_, detail::ItemOf(a_, row, column));
       *cell = com::Variant(static_cast<com::IDispatch*>(range.Get())).Detach();
-    });
-  }
-
-  HRESULT get_Address(BSTR* address) override {
-    return UnoCall("Range.Address.get", kIid, [&] {
-      Out(address);
-      Live(book_);
-      *address = com::Bstr::FromUtf8(detail::AddressOf(a_)).Detach();
     });
   }
 
@@ -229,11 +199,12 @@ class RangeObject final : public detail::Automation<Range> {
   const Book& book() const { return book_; }
   const Reference<css::sheet::XSpreadsheet>& sheet() const { return sheet_; }
   Area area() const { return a_; }
-
- protected:
-  bool HasDefault() const override { return true; }
-  HRESULT GetDefault(VARIANT* v) override { return get_Value(v); }
-  HRESULT PutDefault(const VARIANT& v) override { return put_Value(v); }
+  // For RangeBase.
+  void Alive() const { Live(book_); }
+  template <class Body>
+  HRESULT Run(const char* operation, Body&& body) {
+    return UnoCall(operation, kIid, std::forward<Body>(body));
+  }
 
  private:
   // Cell by cell work is bounded; the add-in touches a few cells at a time.
