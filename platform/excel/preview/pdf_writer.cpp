@@ -2,11 +2,9 @@
 
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -30,17 +28,6 @@ struct ContextDeleter {
 struct ObjectDeleter {
   void operator()(void* o) const { g_object_unref(o); }
 };
-
-// Once a print has been made, cairo's and fontconfig's process-wide caches
-// are let go when the process ends (every print's own objects are gone by
-// then), so that a leak check at exit sees only what is really lost.
-void ReleaseFontCachesAtExit() {
-  static const bool registered = std::atexit([] {
-    cairo_debug_reset_static_data();
-    FcFini();
-  }) == 0;
-  (void)registered;
-}
 
 void Fill(cairo_t* cr, const Box& box) {
   if (box.color_index == xlsx::kColorIndexNone || box.color_index == 0) return;
@@ -132,7 +119,6 @@ void WritePdf(const xlsx::Worksheet& sheet, const std::string& path) {
   const PageLayout layout = LayOut(sheet);
   const std::vector<Box> boxes = Boxes(sheet, layout);
   const std::vector<Line> lines = BorderLines(sheet, layout);
-  ReleaseFontCachesAtExit();
 
   std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
       cairo_pdf_surface_create(path.c_str(), layout.paper.width, layout.paper.height));
