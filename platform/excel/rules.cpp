@@ -48,9 +48,7 @@ CellText ConvertText(const std::string& utf8, bool text_format, Actor actor) {
   } else if (actor == Actor::User && utf8[0] == '\'') {
     out.value = xlsx::Value::Text(utf8.substr(1));
   } else {
-    bool percent = false;
-    out.value = xlsx::ConvertTypedText(utf8, &percent);
-    if (percent) out.number_format = utf8.find('.') == std::string::npos ? "0%" : "0.00%";
+    out.value = xlsx::ConvertTypedText(utf8, &out.number_format);
   }
   return out;
 }

@@ -112,9 +112,64 @@ TEST(TypedText, ExcelConversionTable) {
   EXPECT_EQ(ConvertTypedText("TRUE").type, ValueType::Boolean);
   EXPECT_FALSE(ConvertTypedText("false").boolean);
   EXPECT_EQ(ConvertTypedText("").type, ValueType::Empty);
-  bool pct = false;
-  ConvertTypedText("50%", &pct);
-  EXPECT_TRUE(pct);
+}
+
+// Dates, times, currency and fractions become numbers with the format they ask
+// of a General cell; what only looks like them stays text.
+TEST(TypedText, DatesTimesCurrencyFractions) {
+  struct Entry {
+    const char* text;
+    double number;       // < -1e9: stays text
+    const char* format;
+  };
+  constexpr double kText = -2e9;
+  const Entry cases[] = {
+      {"2010-12-31", 40543, "yyyy-mm-dd"},     {"12/31/2010", 40543, "m/d/yyyy"},
+      {"12-31-2010", 40543, "m/d/yyyy"},       {"2010/12/31", 40543, "m/d/yyyy"},
+      {"12/31/10", 40543, "m/d/yyyy"},         {"1/1/30", 10959, "m/d/yyyy"},
+      {"1/1/1900", 1, "m/d/yyyy"},             {"2/29/1900", 60, "m/d/yyyy"},
+      {"3/1/1900", 61, "m/d/yyyy"},            {"2/29/2012", 40968, "m/d/yyyy"},
+      {"12/31/9999", 2958465, "m/d/yyyy"},     {"10:30", 0.4375, "h:mm"},
+      {"0:00:30", 30.0 / 86400, "h:mm:ss"},    {"10:30 PM", 0.9375, "h:mm AM/PM"},
+      {"12:15am", 0.25 / 24, "h:mm AM/PM"},    {"25:30", 1.0625, "[h]:mm:ss"},
+      {"12/31/2010 10:30", 40543.4375, "m/d/yyyy h:mm"},
+      {"2010-12-31 10:30:00", 40543.4375, "yyyy-mm-dd h:mm:ss"},
+      {"$1,234", 1234, "\"$\"#,##0"},         {"$1,234.50", 1234.5, "\"$\"#,##0.00"},
+      {"-$5", -5, "\"$\"#,##0"},               {"($5)", -5, "\"$\"#,##0"},
+      {"1 1/2", 1.5, "# ?/?"},                 {"0 1/2", 0.5, "# ?/?"},
+      {"-2 3/16", -2.1875, "# ?\?/?\?"},      {"1,234", 1234, "#,##0"},
+      {"1,234.5", 1234.5, "#,##0.00"},         {"1e3", 1000, "0.00E+00"},
+      {"12%", 0.12, "0%"},                     {"12.5%", 0.125, "0.00%"},
+      {"0050", 50, ""},
+      {"2/29/2010", kText, ""},                {"13/1/2010", kText, ""},
+      {"2010-13-01", kText, ""},               {"12/31/1899", kText, ""},
+      {"12/31/201", kText, ""},                {"2010-12-31-1", kText, ""},
+      {"12/31-2010", kText, ""},               {"10:60", kText, ""},
+      {"13:00 PM", kText, ""},                 {"10:30:61", kText, ""},
+      {"10::30", kText, ""},                   {"$", kText, ""},
+      {"$1,23", kText, ""},                    {"$-$5", kText, ""},
+      {"$5%", kText, ""},                      {"1 1/0", kText, ""},
+      {"1 /2", kText, ""},                     {"1 1/2/3", kText, ""},
+      {"1-2", kText, ""},                      {"2010|12345678|1", kText, ""},
+  };
+  for (const auto& c : cases) {
+    std::string format = "unset";
+    Value v = ConvertTypedText(c.text, &format);
+    if (c.number < -1e9) {
+      EXPECT_EQ(v.type, ValueType::Text) << c.text;
+      EXPECT_EQ(format, "") << c.text;
+      continue;
+    }
+    ASSERT_EQ(v.type, ValueType::Number) << c.text;
+    EXPECT_NEAR(v.number, c.number, 1e-9) << c.text;
+    EXPECT_EQ(format, c.format) << c.text;
+  }
+  // Month and day alone: that day of this year.
+  std::string format;
+  Value v = ConvertTypedText("12/31", &format);
+  ASSERT_EQ(v.type, ValueType::Number);
+  EXPECT_EQ(format, "d-mmm");
+  EXPECT_GT(v.number, 40543);
 }
 
 TEST(GeneralNumber, Text) {

@@ -1,4 +1,4 @@
-// Cell names, values, Excel's conversion of typed texts and the palette.
+// Cell names, values and the palette.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -69,102 +69,6 @@ std::string GeneralNumberText(double number) {
   auto e = s.find('e');
   if (e != std::string::npos) s[e] = 'E';
   return s;
-}
-
-namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-bool IEquals(std::string_view a, const char* b) {
-  std::size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (std::size_t i = 0; i < n; ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != b[i]) return false;
-  return true;
-}
-
-// The number a text stands for, by Excel's US rules; false when it is no number.
-bool ParseNumber(std::string_view s, double& out, bool& percent) {
-  percent = false;
-  bool negative = false;
-  if (s.size() >= 2 && s.front() == '(' && s.back() == ')') {
-    negative = true;
-    s = s.substr(1, s.size() - 2);
-  }
-  std::size_t i = 0;
-  if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-    if (negative) return false;
-    negative = s[i] == '-';
-    ++i;
-  }
-  if (!s.empty() && s.back() == '%') {
-    percent = true;
-    s.remove_suffix(1);
-  }
-  std::string clean;
-  std::size_t digits = 0;
-  // Integer part, with thousands separators in groups of three.
-  std::size_t group = 0;
-  bool grouped = false;
-  while (i < s.size() && (IsDigit(s[i]) || s[i] == ',')) {
-    if (s[i] == ',') {
-      if (grouped ? group != 3 : (group == 0 || group > 3)) return false;
-      grouped = true;
-      group = 0;
-    } else {
-      clean += s[i];
-      ++group;
-      ++digits;
-    }
-    ++i;
-  }
-  if (grouped && group != 3) return false;
-  if (i < s.size() && s[i] == '.') {
-    clean += '.';
-    ++i;
-    while (i < s.size() && IsDigit(s[i])) {
-      clean += s[i++];
-      ++digits;
-    }
-  }
-  if (digits == 0) return false;
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    clean += 'e';
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) clean += s[i++];
-    std::size_t exp_digits = 0;
-    while (i < s.size() && IsDigit(s[i])) {
-      clean += s[i++];
-      ++exp_digits;
-    }
-    if (exp_digits == 0) return false;
-  }
-  if (i != s.size()) return false;
-  double value = 0;
-  auto [ptr, ec] = std::from_chars(clean.data(), clean.data() + clean.size(), value);
-  if (ec != std::errc() || ptr != clean.data() + clean.size() || !std::isfinite(value)) return false;
-  if (percent) value /= 100;
-  out = negative ? -value : value;
-  return true;
-}
-
-}  // namespace
-
-Value ConvertTypedText(std::string_view text, bool* percent) {
-  if (percent) *percent = false;
-  if (text.empty()) return Value{};
-  std::string_view s = text;
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-  if (IEquals(s, "TRUE")) return Value::Bool(true);
-  if (IEquals(s, "FALSE")) return Value::Bool(false);
-  double number = 0;
-  bool pct = false;
-  if (!s.empty() && ParseNumber(s, number, pct)) {
-    if (percent) *percent = pct;
-    return Value::Number(number == 0 ? 0.0 : number);
-  }
-  return Value::Text(std::string(text));
 }
 
 namespace {

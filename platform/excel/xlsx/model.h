@@ -82,9 +82,15 @@ std::string GeneralNumberText(double number);
 
 // Excel's conversion of a typed or assigned text (US conventions): a numeric
 // text becomes a number ("0050" -> 50, "1,234.5" -> 1234.5, "12%" -> 0.12,
-// "(5)" -> -5, "1e3" -> 1000), "TRUE"/"FALSE" a Boolean, anything else stays
-// text. percent is set when the text ended with "%".
-Value ConvertTypedText(std::string_view text, bool* percent = nullptr);
+// "(5)" -> -5, "1e3" -> 1000), so do currency ("$1,234"), fractions ("1 1/2"),
+// dates ("12/31/2010", "2010-12-31": serial day numbers) and times ("10:30":
+// a fraction of a day); "TRUE"/"FALSE" a Boolean, anything else stays text.
+// number_format receives the format the entry gives a General cell ("0%",
+// "#,##0", "m/d/yyyy", "h:mm", "\"$\"#,##0", "# ?/?", ...), "" when none.
+Value ConvertTypedText(std::string_view text, std::string* number_format = nullptr);
+// The serial day number of a date in the 1900 date system, with its leap day
+// 1900-02-29 (60); -1 for no date of 1900..9999.
+double DateSerial(int year, int month, int day);
 
 // ---------------------------------------------------------------- palette
 // The standard 56-colour palette of Excel (colour index 1..56), as 0xRRGGBB.
