@@ -1,6 +1,8 @@
 // velmora type FILE SHEET REF VALUE: types a value into a cell as a user
-// would in a spreadsheet program, and saves. A locked cell of a protected
-// sheet refuses it with the program's message, and the file stays as it was.
+// would in a spreadsheet program, and saves. What the program refuses (a
+// locked cell of a protected sheet, part of an array, a value outside a
+// cell's data validation) is refused with the program's message, and the
+// file stays as it was.
 #include <iostream>
 
 #include "../command_registry.h"
@@ -41,9 +43,15 @@ const Registration type{"type", [](CLI::App& app) {
         SetExitStatus(2);
         return;
       }
-      excel::UserType(*book, *s, row, column, value);
+      const excel::Typed typed = excel::UserType(*book, *s, row, column, value);
       book->Save(file);
+      // A validation's warning or information: the value stands, as when the
+      // user confirms the message; it is shown all the same.
+      if (!typed.notice.empty()) std::cerr << typed.notice << "\n";
       SetExitStatus(0);
+    } catch (const excel::InvalidEntry& e) {
+      std::cerr << e.title() << ": " << e.what() << "\n";
+      SetExitStatus(1);
     } catch (const excel::ExcelError& e) {
       std::cerr << e.what() << "\n";
       SetExitStatus(1);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "excel/xlsx/model.h"
+#include "excel/xlsx/sheet_facts.h"
 
 namespace excel {
 
@@ -30,6 +31,18 @@ class ExcelError : public std::runtime_error {
   std::int32_t hr_;
 };
 
+// A typed value refused by a cell's data validation: its text is the
+// validation's message, title() the title of the program's message box.
+class InvalidEntry : public ExcelError {
+ public:
+  InvalidEntry(const std::string& title, const std::string& text)
+      : ExcelError(kExcelError, text), title_(title) {}
+  const std::string& title() const { return title_; }
+
+ private:
+  std::string title_;
+};
+
 // Who acts: a program through automation, or the user's hands. Protection
 // with UserInterfaceOnly lets programs through; the user is always held.
 enum class Actor { Automation, User };
@@ -44,6 +57,12 @@ inline constexpr const char* kWrongPasswordMessage =
     "use the "
     "correct capitalization.";
 inline constexpr const char* kObjectDefinedMessage = "Application-defined or object-defined error";
+inline constexpr const char* kPartOfArrayMessage = "You can't change part of an array.";
+// A data validation's defaults, when it gives no title or text of its own.
+inline constexpr const char* kInvalidEntryTitle = "Microsoft Excel";
+inline constexpr const char* kInvalidEntryMessage =
+    "The value you entered is not valid.\nA user has restricted values that can be entered into "
+    "this cell.";
 // "Unable to set the Value property of the Range class"
 std::string UnableToSet(const std::string& property, const std::string& cls);
 // "Select method of Range class failed"
@@ -79,6 +98,34 @@ struct CellText {
 // text; "=..." is a formula; the user's leading "'" keeps the rest as text;
 // otherwise xlsx::ConvertTypedText.
 CellText ConvertText(const std::string& utf8, bool text_format, Actor actor);
+
+// ---- the user's typing, beyond the protection (facts of excel/xlsx/sheet_facts.h)
+// A locked cell of a protected sheet that a password-free allowed edit range
+// covers is open to the user; a range with a password stays closed (the
+// user would be asked for it).
+bool InOpenEditRange(const std::vector<xlsx::EditRange>& ranges, int row, int column);
+// Writing into a multi-cell array formula: refused with kPartOfArrayMessage
+// (a single-cell array formula is overwritten like any formula).
+void CheckWholeArray(bool in_multi_cell_array);
+// A typed entry against the cell's data validation. Within it, or when the
+// validation shows no error message: accepted (""). Outside it with the stop
+// style: refused with InvalidEntry (the validation's title and text, or
+// kInvalidEntryTitle and kInvalidEntryMessage). Outside it with the warning
+// or information style: accepted, and the message the user would have
+// confirmed is returned ("title: text"). An empty entry (clearing), a
+// formula (nothing is calculated here) and limits given by formulas are not
+// judged.
+std::string CheckValidation(const xlsx::DataValidation& validation, const CellText& entry);
+// What a table's header cell becomes when the user types entry (typed: the
+// text as typed) over the header of column `column` among `columns`: always a
+// text, the column's name; an empty entry gives "ColumnN", a name another
+// column has gets a number ("Amount2"), as the spreadsheet names them. A
+// formula is refused (a header holds no formula).
+std::string TableHeaderName(const std::vector<std::string>& columns, std::size_t column,
+                            const CellText& entry, const std::string& typed);
+// Renaming a table column that formulas name: refused (they would lose it).
+void CheckTableColumnRenamable(bool referenced, const std::string& table,
+                               const std::string& column);
 
 // Unprotect: refused with kWrongPasswordMessage when the password does not verify.
 void CheckUnprotectPassword(bool verifies);
@@ -137,13 +184,23 @@ void Protect(xlsx::Worksheet& sheet, SheetSession& session, const std::string& p
              bool drawing_objects, bool contents, bool scenarios, bool user_interface_only);
 
 // Typing into a cell of a workbook file with the user's hands, as in the
-// spreadsheet program: the text is written as WriteText writes it for the
-// user (a file keeps no session state, so the protection alone holds), the
-// cell becomes the sheet's selection and the sheet the active one. A hidden
-// sheet cannot be typed into (std::invalid_argument); a refused cell raises
-// ExcelError with the program's message.
-void UserType(xlsx::Workbook& book, xlsx::Worksheet& sheet, int row, int column,
-              const std::string& utf8);
+// spreadsheet program (a file keeps no session state, so the protection alone
+// holds): a covered cell of a merged range types into the range's first cell
+// (the one that shows); a locked cell of a protected sheet is refused unless
+// a password-free allowed edit range covers it; part of a multi-cell array
+// formula is refused; the text is converted as WriteText converts it for the
+// user, and judged by the cell's data validation; a table's header cell
+// takes the text as the column's new name. The cell (or merged range)
+// becomes the sheet's selection and the sheet the active one. A hidden sheet
+// cannot be typed into (std::invalid_argument); a refused cell raises
+// ExcelError (InvalidEntry for a validation) with the program's message, and
+// nothing is changed.
+struct Typed {
+  int row = 0, column = 0;  // the cell that took the text
+  std::string notice;       // a validation's warning or information, else ""
+};
+Typed UserType(xlsx::Workbook& book, xlsx::Worksheet& sheet, int row, int column,
+               const std::string& utf8);
 
 // EnableSelection: 0 no restrictions, 1 unlocked cells only, -4142 none.
 int EnableSelection(const xlsx::Worksheet& sheet);

@@ -6,6 +6,7 @@
 // preview and saving.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 
@@ -133,6 +134,27 @@ const Case kCases[] = {
        Variant format;
        b.Cell(1, "D6")->get_NumberFormat(format.Put());
        EXPECT_EQ(format.ToUtf8(), "0%");
+       // Dates, times and fractions: numbers with a format of their kind (General
+       // input cells C5, C6 and B40).
+       struct Dated {
+         const char* cell;
+         const char* text;
+         double number;
+         const char* format;
+       };
+       const Dated dated[] = {{"C5", "12/31/2010", 40543, "m/d/yyyy"},
+                              {"C6", "10:30", 0.4375, "h:mm"},
+                              {"B40", "1 1/2", 1.5, "# ?/?"}};
+       for (const auto& d : dated) {
+         ASSERT_EQ(b.Write(1, d.cell, Text(d.text)), 0) << d.text;
+         EXPECT_DOUBLE_EQ(b.Read(1, d.cell).dblVal, d.number) << d.text;
+         Variant code;
+         b.Cell(1, d.cell)->get_NumberFormat(code.Put());
+         std::string lower = code.ToUtf8();
+         for (auto& ch : lower)
+           ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+         EXPECT_EQ(lower, d.format) << d.text;
+       }
        ASSERT_EQ(b.Write(1, "C10", Text("TRUE")), 0);
        EXPECT_EQ(b.Read(1, "C10").vt, com::VT_BOOL);
        EXPECT_NE(b.Read(1, "C10").boolVal, 0);

@@ -20,6 +20,12 @@ void AppendEscaped(std::string& out, std::string_view text, bool attribute = fal
 // Excel's _xHHHH_ escapes decoded.
 std::string DecodeExcelEscapes(std::string_view text);
 
+// Part names: the folder of a part ("xl/worksheets/"), a relationship target
+// resolved against a folder, the relationships part of a part.
+std::string DirOf(const std::string& part);
+std::string Resolve(const std::string& source_dir, const std::string& target);
+std::string RelsPartOf(const std::string& part);
+
 // libxml2 helpers.
 const char* LocalName(const xmlNode* node);
 bool Is(const xmlNode* node, const char* local_name);

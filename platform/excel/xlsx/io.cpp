@@ -39,40 +39,10 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string DirOf(const std::string& part) {
-  auto slash = part.rfind('/');
-  return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
-}
-
-// A relationship target resolved against the folder of its source part.
-std::string Resolve(const std::string& source_dir, const std::string& target) {
-  std::string path = !target.empty() && target[0] == '/' ? target.substr(1) : source_dir + target;
-  std::vector<std::string> segs;
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    auto slash = path.find('/', start);
-    std::string seg = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-    if (seg == "..") {
-      if (!segs.empty()) segs.pop_back();
-    } else if (!seg.empty() && seg != ".") {
-      segs.push_back(seg);
-    }
-    if (slash == std::string::npos) break;
-    start = slash + 1;
-  }
-  std::string out;
-  for (auto& s : segs) out += (out.empty() ? "" : "/") + s;
-  return out;
-}
-
 // A worksheet part, by the name every writer gives it.
 bool IsSheetPart(const std::string& part) {
   std::string lower = Lower(part);
   return lower.find("worksheets/") != std::string::npos && EndsWith(lower, ".xml");
-}
-
-std::string RelsPartOf(const std::string& part) {
-  return DirOf(part) + "_rels/" + part.substr(DirOf(part).size()) + ".rels";
 }
 
 std::string DumpDoc(xmlDoc* doc) {

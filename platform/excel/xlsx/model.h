@@ -271,6 +271,7 @@ class Worksheet {
   const PageSetup& page_setup() const { return page_setup_; }
 
   struct Impl;  // what is kept of the sheet's XML
+  Impl& impl() const { return *impl_; }
 
  private:
   friend class Workbook;

@@ -1,10 +1,10 @@
 // The spreadsheet's reading of a typed text under US conventions: numbers,
 // percentages, currency, fractions, dates and times become numbers, each
 // with the number format it asks of a General cell; anything else stays text.
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -89,7 +89,8 @@ bool ParseNumber(std::string_view s, double& out, NumberShape& shape) {
   if (i != s.size()) return false;
   double value = 0;
   auto [ptr, ec] = std::from_chars(clean.data(), clean.data() + clean.size(), value);
-  if (ec != std::errc() || ptr != clean.data() + clean.size() || !std::isfinite(value)) return false;
+  if (ec != std::errc() || ptr != clean.data() + clean.size() || !std::isfinite(value))
+    return false;
   if (shape.percent) value /= 100;
   out = negative ? -value : value;
   return true;
@@ -103,7 +104,8 @@ std::string NumberFormatOf(const NumberShape& shape) {
 }
 
 // A run of 1..max digits at s[i]; advances i.
-bool Digits(std::string_view s, std::size_t& i, std::size_t max, int& out, std::size_t* count = nullptr) {
+bool Digits(std::string_view s, std::size_t& i, std::size_t max, int& out,
+            std::size_t* count = nullptr) {
   std::size_t start = i;
   long v = 0;
   while (i < s.size() && IsDigit(s[i]) && i - start < max) v = v * 10 + (s[i++] - '0');

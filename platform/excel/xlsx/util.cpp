@@ -2,6 +2,7 @@
 #include <libxml/parser.h>
 
 #include <cstring>
+#include <vector>
 
 #include "excel/xlsx/internal.h"
 
@@ -284,6 +285,39 @@ xmlDoc* ParseXml(std::string_view bytes, const std::string& part_name) {
     throw Error(ErrorKind::Malformed, message);
   }
   return doc;
+}
+
+// ---------------------------------------------------------------- part names
+
+std::string DirOf(const std::string& part) {
+  auto slash = part.rfind('/');
+  return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+}
+
+// A relationship target resolved against the folder of its source part.
+std::string Resolve(const std::string& source_dir, const std::string& target) {
+  std::string path = !target.empty() && target[0] == '/' ? target.substr(1) : source_dir + target;
+  std::vector<std::string> segs;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    auto slash = path.find('/', start);
+    std::string seg =
+        path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    if (seg == "..") {
+      if (!segs.empty()) segs.pop_back();
+    } else if (!seg.empty() && seg != ".") {
+      segs.push_back(seg);
+    }
+    if (slash == std::string::npos) break;
+    start = slash + 1;
+  }
+  std::string out;
+  for (auto& s : segs) out += (out.empty() ? "" : "/") + s;
+  return out;
+}
+
+std::string RelsPartOf(const std::string& part) {
+  return DirOf(part) + "_rels/" + part.substr(DirOf(part).size()) + ".rels";
 }
 
 }  // namespace xlsx

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "excel/xlsx/book_impl.h"
 #include "excel/xlsx/shared_formula.h"
@@ -87,12 +88,26 @@ Value Worksheet::GetValue(int row, int column) const {
   return c ? c->value : Value{};
 }
 
+namespace {
+// The rich-value (vm) and cell-metadata (cm) references of a cell: they
+// describe the value and formula that were there, not a new one.
+void DropMetadata(Cell& cell) {
+  for (const char* name : {" vm=\"", " cm=\""}) {
+    auto at = cell.extra_attrs.find(name);
+    if (at == std::string::npos) continue;
+    auto end = cell.extra_attrs.find('"', at + std::strlen(name));
+    cell.extra_attrs.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+  }
+}
+}  // namespace
+
 void Worksheet::SetValue(int row, int column, Value value) {
   Cell& c = At(row, column);
   DropFormula(row, column, c);
   if (!(c.value == value)) {
     c.rich.clear();
     c.iso_date = false;
+    DropMetadata(c);
   }
   c.value = std::move(value);
 }
@@ -106,6 +121,7 @@ void Worksheet::SetFormula(int row, int column, std::string formula, Value cache
   c.value = std::move(cached);
   c.rich.clear();
   c.iso_date = false;
+  DropMetadata(c);
   book_->impl_->formulas_changed = true;
 }
 
@@ -118,6 +134,7 @@ void Worksheet::Clear(int row, int column) {
   c->second.value = Value{};
   c->second.rich.clear();
   c->second.iso_date = false;
+  DropMetadata(c->second);
   Touch();
 }
 
