@@ -20,6 +20,26 @@ cmp -s "$fixtures/base_table.xlsx" "$tmp/typed.xlsx" || fail "a refused typing c
 "$velmora" type "$tmp/typed.xlsx" 1 C10 123
 "$velmora" type "$tmp/typed.xlsx" 收入 C4 0050
 "$velmora" type "$tmp/typed.xlsx" 1 C4 0051   # a Text cell: stays text
+# Dates, times, currency and fractions: numbers with a format of their kind.
+"$velmora" type "$tmp/typed.xlsx" 1 C5 12/31/2010
+"$velmora" type "$tmp/typed.xlsx" 1 C6 10:30
+"$velmora" type "$tmp/typed.xlsx" 1 D10 2010-12-31
+"$velmora" type "$tmp/typed.xlsx" 2 C5 '$1,234'
+"$velmora" type "$tmp/typed.xlsx" 2 C6 '0 1/2'
+# openpyxl reads them as the numbers and formats they are.
+/usr/bin/python3 - "$tmp/typed.xlsx" <<'PY' || fail "openpyxl reads the typed values otherwise"
+import datetime, sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+one, two = wb.worksheets[0], wb.worksheets[1]
+# (openpyxl names the built-in date format 14 by the standard's "mm-dd-yy".)
+want = [(one["C5"], datetime.datetime(2010, 12, 31), "mm-dd-yy"), (one["C6"], datetime.time(10, 30), "h:mm"),
+        (one["D10"], datetime.datetime(2010, 12, 31), "yyyy-mm-dd"), (two["C5"], 1234, '"$"#,##0'),
+        (two["C6"], 0.5, "# ?/?")]
+bad = [(c.coordinate, c.value, c.number_format) for c, value, fmt in want if c.value != value or c.number_format != fmt]
+if bad:
+    print("openpyxl:", bad)
+    sys.exit(1)
+PY
 "$writer" "$tmp/fresh.xlsx"
 
 cd "$fixtures"
@@ -32,7 +52,8 @@ def expect(cond, what):
     if not cond:
         errors.append(what)
 # The typed copy: what LibreOffice sees is the original but for the typed cells.
-changed = {(0, "C10"): "123", (1, "C4"): "50", (0, "C4"): "0051"}
+changed = {(0, "C10"): "123", (1, "C4"): "50", (0, "C4"): "0051", (0, "C5"): "12/31/2010", (0, "C6"): "10:30",
+           (0, "D10"): "2010-12-31", (1, "C5"): "$1,234", (1, "C6"): " 1/2"}
 for i, (a, b) in enumerate(zip(original["sheets"], typed["sheets"])):
     for key in a:
         if key != "cells":
