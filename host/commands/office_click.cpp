@@ -1,11 +1,13 @@
 // velmora office click CAPTION-OR-TAG FILE [--answers FILE] [--screenshot PNG]
-// [--timings]: LibreOffice Calc with the add-in, on a virtual display when
+// [--dialog-screenshots DIR] [--timings]: LibreOffice Calc with the add-in, on a virtual display when
 // there is none, opens FILE and clicks the add-in's toolbar button or menu
 // entry with that tag, or else that caption, through the dispatch a user's
 // click in the window takes; the dialogs are answered from the answers file
 // (the format of velmora click). What the click changed is saved, and the
 // output and exit status are those of velmora click. --screenshot keeps a
-// picture of the screen after the click; --timings tells on stderr how long
+// picture of the screen after the click, --dialog-screenshots one of the
+// screen as each dialog has come up (DIR/01-form2.png, 02-message-box.png,
+// ...); --timings tells on stderr how long
 // LibreOffice took to be ready and the command to be done.
 #include <iostream>
 
@@ -16,15 +18,23 @@ namespace velmora::cli {
 namespace {
 
 int OfficeClick(const std::string& target, const std::string& file, const std::string& answers,
-                const std::string& screenshot, bool timings) {
+                const std::string& screenshot, const std::string& dialog_screenshots, bool timings) {
   nlohmann::json job{{"command", "click"}, {"target", target}};
   if (!answers.empty()) job["answers"] = std::filesystem::absolute(answers).string();
   if (!screenshot.empty()) job["screenshot"] = std::filesystem::absolute(screenshot).string();
+  if (!dialog_screenshots.empty()) {
+    std::filesystem::create_directories(dialog_screenshots);
+    job["dialog_screenshots"] = std::filesystem::absolute(dialog_screenshots).string();
+  }
   const office_host::JobOutcome outcome = office_host::RunInOffice(job, file);
   const int status = PrintOutcome(outcome);
   if (timings)
     std::cerr << "LibreOffice ready with the return and the add-in in " << outcome.ready_s
-              << " s; click to command done in " << outcome.click_ms << " ms\n";
+              << " s; click to command done in " << outcome.click_ms << " ms"
+              << (outcome.dialog_ms > 0 ? "; click to the first dialog on the screen in " +
+                                               std::to_string(outcome.dialog_ms) + " ms"
+                                         : std::string())
+              << "\n";
   return status;
 }
 
@@ -34,7 +44,7 @@ const Registration office_click{
           "click",
           "Click the add-in's button or menu entry in LibreOffice Calc with FILE open, answering "
           "its dialogs; saves what it changed");
-      static std::string target, file, answers, screenshot;
+      static std::string target, file, answers, screenshot, dialog_screenshots;
       static bool timings = false;
       cmd->add_option("target", target, "The button's tag or caption")->required();
       cmd->add_option("file", file, "The workbook (.xlsx) to open")
@@ -43,8 +53,10 @@ const Registration office_click{
       cmd->add_option("--answers", answers, "The answers file: one answer a line")
           ->check(CLI::ExistingFile);
       cmd->add_option("--screenshot", screenshot, "A PNG picture of the screen after the click");
+      cmd->add_option("--dialog-screenshots", dialog_screenshots,
+                      "A folder for a PNG picture of the screen as each dialog comes up");
       cmd->add_flag("--timings", timings, "Tell how long LibreOffice and the click took");
-      cmd->callback([] { SetExitStatus(OfficeClick(target, file, answers, screenshot, timings)); });
+      cmd->callback([] { SetExitStatus(OfficeClick(target, file, answers, screenshot, dialog_screenshots, timings)); });
     }};
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <com/sun/star/util/URLTransformer.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -119,6 +121,7 @@ std::unique_ptr<OfficeJob> OfficeJob::FromEnvironment() {
     job->command_ = request.value("command", "");
     job->target_ = request.value("target", "");
     job->screenshot_ = request.value("screenshot", "");
+    job->dialog_screenshots_ = request.value("dialog_screenshots", "");
     job->json_ = request.value("json", false);
     job->started_ms_ = request.value("started_ms", 0LL);
     const std::string answers = request.value("answers", "");
@@ -151,7 +154,8 @@ void OfficeJob::Run(OfficeSession& session, const Reference<css::uno::XComponent
   out_.close();
   err_.close();
   std::ofstream(dir_ / "times.json")
-      << nlohmann::json{{"window_ms", window_ms}, {"click_ms", click_ms_}}.dump() << "\n";
+      << nlohmann::json{{"window_ms", window_ms}, {"click_ms", click_ms_}, {"dialog_ms", dialog_ms_}}.dump()
+      << "\n";
   std::ofstream(dir_ / "status") << status << "\n";
   Terminate(context);
 }
@@ -185,19 +189,35 @@ int OfficeJob::Click(OfficeSession& session, const Reference<css::uno::XComponen
          << " (is the extension installed?)\n";
     return 1;
   }
-  const auto before = std::chrono::steady_clock::now();
+  clicked_at_ = std::chrono::steady_clock::now();
   dispatch->dispatch(url, {});
   click_ms_ =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - clicked_at_).count();
   const office::ClickResult& result = session.LastClick();
   out_ << "clicked " << found.path << " (" << result.sinks_called
        << (result.sinks_called == 1 ? " sink" : " sinks") << " called)\n";
-  if (session.Driver().PendingAnswers() > 0)
-    out_ << session.Driver().PendingAnswers() << " answers left unused\n";
+  if (session.Answers() && session.Answers()->PendingAnswers() > 0)
+    out_ << session.Answers()->PendingAnswers() << " answers left unused\n";
   const bool saved =
       host::SaveChangedWorkbooks(session.Host().Application(), "office click", out_, err_);
   if (!screenshot_.empty()) Screenshot(context);
   return saved ? 0 : 1;
+}
+
+void OfficeJob::DialogShown(const forms::uno::ShownDialog& shown) {
+  if (++dialogs_shown_ == 1)
+    dialog_ms_ =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - clicked_at_).count();
+  if (dialog_screenshots_.empty()) return;
+  std::string name = shown.name;
+  std::replace(name.begin(), name.end(), ' ', '-');
+  char number[8];
+  std::snprintf(number, sizeof number, "%02d-", dialogs_shown_);
+  const std::string png =
+      (std::filesystem::path(dialog_screenshots_) / (number + name + (shown.answer.empty() ? "" : "-answered") + ".png"))
+          .string();
+  if (!RunProgram({"import", "-window", "root", png}, std::chrono::seconds(30)))
+    err_ << "velmora office click: the screenshot " << png << " could not be taken\n";
 }
 
 void OfficeJob::Screenshot(const Reference<css::uno::XComponentContext>& context) {

@@ -9,11 +9,13 @@
 // LibreOffice.
 //
 // job.json: {"command": "click"|"toolbars", "target": CAPTION-OR-TAG, "json": BOOL,
-//            "answers": PATH, "screenshot": PATH, "started_ms": MS}
+//            "answers": PATH, "screenshot": PATH, "dialog_screenshots": DIR,
+//            "started_ms": MS}
 // (started_ms: when the command started soffice, milliseconds of the
 // system clock).
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,6 +24,7 @@
 
 #include "host/office/office_run.h"
 #include "platform/forms/answers.h"
+#include "platform/forms/uno/dialog_shown.h"
 
 namespace velmora::office_host {
 
@@ -38,6 +41,10 @@ class OfficeJob {
   // The command's standard output and error.
   std::ostream& Out() { return out_; }
   std::ostream& Err() { return err_; }
+
+  // A dialog of the click came up and is drawn: its time is kept, and with
+  // dialog_screenshots the screen's picture is taken.
+  void DialogShown(const forms::uno::ShownDialog& shown);
 
   // Carries the job out in the window of this frame, writes the exit status
   // and ends LibreOffice. Once; later calls do nothing.
@@ -57,13 +64,16 @@ class OfficeJob {
       const ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext>& context);
 
   std::filesystem::path dir_;
-  std::string command_, target_, screenshot_;
+  std::string command_, target_, screenshot_, dialog_screenshots_;
   long long started_ms_ = 0;
   std::vector<forms::AnswerLine> answers_;
   std::ofstream out_, err_;
   bool json_ = false;
   bool ran_ = false;
   double click_ms_ = 0;
+  std::chrono::steady_clock::time_point clicked_at_;
+  double dialog_ms_ = 0;  // the click → its first dialog drawn
+  int dialogs_shown_ = 0;
 };
 
 }  // namespace velmora::office_host

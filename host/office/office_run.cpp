@@ -107,6 +107,7 @@ JobOutcome RunInOffice(nlohmann::json job, const std::string& file) {
         nlohmann::json times = nlohmann::json::parse(ReadAll(folder.Path() / "times.json"));
         outcome.ready_s = times.value("window_ms", 0.0) / 1000;
         outcome.click_ms = times.value("click_ms", 0.0);
+        outcome.dialog_ms = static_cast<long>(times.value("dialog_ms", 0.0));
       } catch (const std::exception&) {
       }
     } else {

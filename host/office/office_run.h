@@ -20,6 +20,7 @@ struct JobOutcome {
   std::string out, err;  // what it prints
   double ready_s = 0;    // soffice started → the document's window up, the add-in connected
   double click_ms = 0;   // the click dispatched → its command done
+  long dialog_ms = 0;    // the click dispatched → its first dialog drawn on the screen (0: none)
 };
 
 // job: the fields of job.json other than started_ms; file: UTF-8, empty for

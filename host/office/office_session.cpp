@@ -9,6 +9,8 @@
 #include <cppuhelper/implbase1.hxx>
 #include <iostream>
 
+#include "com/bstr.h"
+#include "excel/com/excel.h"
 #include "excel/uno/application.h"
 #include "office_job.h"
 
@@ -115,11 +117,27 @@ void OfficeSession::WindowClosed(const Reference<css::frame::XFrame>& frame) {
 
 void OfficeSession::Connect(const Reference<css::uno::XComponentContext>& context) {
   if (!job_) job_ = OfficeJob::FromEnvironment();
-  driver_ = std::make_shared<forms::ScriptedDriver>(job_ ? job_->Answers()
-                                                         : std::vector<forms::AnswerLine>{});
-  std::ostream& echo = job_ ? job_->Out() : std::cerr;
-  driver_->SetEcho([&echo](const std::string& line) { echo << line << "\n" << std::flush; });
-  installed_ = std::make_unique<forms::ScriptedDriver::Install>(driver_);
+  // The dialogs belong to the Calc window the user works in.
+  dialogs_ = std::make_shared<forms::uno::OfficeDialogs>(context, [this]() -> Reference<css::awt::XWindowPeer> {
+    if (windows_.empty()) return nullptr;
+    return Reference<css::awt::XWindowPeer>(windows_.back()->Frame()->getContainerWindow(), UNO_QUERY);
+  });
+  if (job_) {
+    // A job's answers file plays the user on the real dialogs; what they
+    // showed and what was answered is the command's output.
+    answers_ = std::make_shared<forms::ScriptedDriver>(job_->Answers());
+    answers_->SetEcho([this](const std::string& line) { job_->Out() << line << "\n" << std::flush; });
+    dialogs_->SetAnswers(answers_);
+    forms::uno::SetShownHook([this](const forms::uno::ShownDialog& shown) { job_->DialogShown(shown); });
+    // The print preview stays until the user closes it; a job's stands for
+    // as long as the dialogs are told it is up, then it is closed.
+    excel::SetPrintPreviewHandler([this](excel::_Worksheet* sheet) {
+      com::Bstr name;
+      if (sheet) sheet->get_Name(name.Put());
+      dialogs_->ShowPrintPreview({}, name.ToUtf8());
+    });
+  }
+  installed_ = std::make_unique<forms::uno::OfficeDialogs::Install>(dialogs_);
   host_ = std::make_unique<host::ExcelHost>([&] { return excel::uno::CreateApplication(context); });
   for (const auto& addin : host_->AddIns())
     if (!addin.object)
@@ -132,7 +150,12 @@ void OfficeSession::Disconnect() {
   commands_.Clear();
   host_.reset();
   installed_.reset();
-  driver_.reset();
+  if (answers_) {
+    excel::SetPrintPreviewHandler(nullptr);
+    forms::uno::SetShownHook(nullptr);
+  }
+  dialogs_.reset();
+  answers_.reset();
   shown_.clear();
 }
 

@@ -18,6 +18,7 @@
 #include "host/app/excel_host.h"
 #include "office/command_bars.h"
 #include "platform/forms/scripted_driver.h"
+#include "platform/forms/uno/office_dialogs.h"
 #include "platform/office/uno/button_commands.h"
 #include "platform/office/uno/window_bars.h"
 
@@ -47,7 +48,10 @@ class OfficeSession {
   bool Connected() const { return host_ != nullptr; }
   host::ExcelHost& Host() { return *host_; }
   office::uno::ButtonCommands& Commands() { return commands_; }
-  forms::ScriptedDriver& Driver() { return *driver_; }
+  // The add-in's dialogs, shown as LibreOffice's.
+  forms::uno::OfficeDialogs& Dialogs() { return *dialogs_; }
+  // A job's answers and what its dialogs showed (null without a job).
+  forms::ScriptedDriver* Answers() { return answers_.get(); }
   // The window showing the frame; null when it is no Calc window of ours.
   office::uno::WindowBars* WindowOf(
       const ::com::sun::star::uno::Reference<::com::sun::star::frame::XFrame>& frame);
@@ -61,8 +65,9 @@ class OfficeSession {
   void Follow();
 
   std::unique_ptr<OfficeJob> job_;
-  std::shared_ptr<forms::ScriptedDriver> driver_;
-  std::unique_ptr<forms::ScriptedDriver::Install> installed_;
+  std::shared_ptr<forms::ScriptedDriver> answers_;
+  std::shared_ptr<forms::uno::OfficeDialogs> dialogs_;
+  std::unique_ptr<forms::uno::OfficeDialogs::Install> installed_;
   std::unique_ptr<host::ExcelHost> host_;
   office::uno::ButtonCommands commands_;
   std::vector<std::unique_ptr<office::uno::WindowBars>> windows_;

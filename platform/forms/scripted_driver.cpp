@@ -77,7 +77,13 @@ void ScriptedDriver::Apply(ModalSession& session, const AnswerLine& answer) {
   }
 }
 
-void ScriptedDriver::ShowModal(ModalSession& session) {
+void ScriptedDriver::AddAnswers(const std::vector<AnswerLine>& answers) {
+  answers_.insert(answers_.end(), answers.begin(), answers.end());
+}
+
+void ScriptedDriver::ShowModal(ModalSession& session) { PlayForm(session, &ScriptedDriver::Apply); }
+
+void ScriptedDriver::PlayForm(ModalSession& session, const FormInput& input) {
   const std::size_t index = forms_.size();
   forms_.push_back({session.View(), {}, {}, false});
   const std::string title = FormTitle(forms_[index].shown);
@@ -94,19 +100,20 @@ void ScriptedDriver::ShowModal(ModalSession& session) {
         cancel_tried = true;
         Write("no answer left for form " + title + ": clicking its cancel button " + cancel->Name());
         forms_[index].steps.push_back({"(click " + cancel->Name() + ")", {}});
-        session.Click(cancel->Name());
+        input(session, AnswerLine{AnswerLine::Verb::Click, cancel->Name(), {}, 0, 0, {}});
         continue;
       }
       Write("no answer left for form " + title + ": closing it with its close box");
       forms_[index].steps.push_back({"(close)", {}});
-      session.CloseBox();
+      input(session, AnswerLine{AnswerLine::Verb::Close, {}, {}, 0, 0, {}});
       break;
     }
     ++next_;
-    Write("> " + answer->source);
-    FormStep step{answer->source, {}};
+    const AnswerLine given = *answer;  // the input may add answers meanwhile
+    Write("> " + given.source);
+    FormStep step{given.source, {}};
     try {
-      Apply(session, *answer);
+      input(session, given);
     } catch (const InputRefused& refused) {
       step.refused = refused.what();
       Write("  refused: " + step.refused);

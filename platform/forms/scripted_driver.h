@@ -60,6 +60,17 @@ class ScriptedDriver : public FormDriver, public ui::UiDriver {
   static std::shared_ptr<ScriptedDriver> FromText(std::string_view answers);
 
   void ShowModal(ModalSession& session) override;
+  // How an answer meant for a form reaches it: by default straight through
+  // the session; a driver that shows real dialogs acts on the dialog's
+  // controls instead. It raises InputRefused for an answer the user could
+  // not give.
+  using FormInput = std::function<void(ModalSession& session, const AnswerLine& answer)>;
+  // Plays the user of the form as ShowModal does, giving each answer (and
+  // the cancel button's click or the close box of an unanswered form)
+  // through input.
+  void PlayForm(ModalSession& session, const FormInput& input);
+  // Appends answers to those not used yet.
+  void AddAnswers(const std::vector<AnswerLine>& answers);
   std::optional<std::string> ExecuteSaveDialog(const SaveDialogRequest& request) override;
   ui::Answer MessageBox(const std::string& text, const std::string& caption, ui::Buttons buttons) override;
   void ShowPrintPreview(const std::string& pdf_file, const std::string& title) override;
@@ -95,7 +106,7 @@ class ScriptedDriver : public FormDriver, public ui::UiDriver {
 
  private:
   const AnswerLine* Next(bool (AnswerLine::*wanted)() const) const;
-  void Apply(ModalSession& session, const AnswerLine& answer);
+  static void Apply(ModalSession& session, const AnswerLine& answer);
   void Write(const std::string& line);
   void WriteView(const FormView& view);
 

@@ -4,8 +4,9 @@
 // message box, the save dialog or the print preview. The hook is called on
 // LibreOffice's main thread, inside the dialog's modal loop, after
 // LibreOffice has processed its events to idle (the dialog is on the screen)
-// and before any answer is given to it; once per showing. It may take a
-// screenshot or look at the document; it must not close the dialog. An
+// and before any answer is given to it; for a form, again after each answer
+// of a job given to it while it stays open (drawn as it is then). It may take
+// a screenshot or look at the document; it must not close the dialog. An
 // exception escaping it is written to stderr and otherwise ignored.
 //
 //   forms::uno::SetShownHook([&](const forms::uno::ShownDialog& shown) {
@@ -24,6 +25,9 @@ struct ShownDialog {
   // UTF-8: the form's caption, the box's caption, the save dialog's title, the
   // previewed sheet's name.
   std::string caption;
+  // The answer just given, as its line reads ("set edt1 11069"); empty when
+  // the dialog has just come up.
+  std::string answer;
 };
 
 using ShownHook = std::function<void(const ShownDialog&)>;

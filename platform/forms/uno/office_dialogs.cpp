@@ -1,0 +1,223 @@
+#include "office_dialogs.h"
+
+#include <com/sun/star/accessibility/AccessibleRole.hpp>
+#include <com/sun/star/accessibility/XAccessible.hpp>
+#include <com/sun/star/accessibility/XAccessibleAction.hpp>
+#include <com/sun/star/accessibility/XAccessibleContext.hpp>
+#include <com/sun/star/awt/MessageBoxButtons.hpp>
+#include <com/sun/star/awt/MessageBoxResults.hpp>
+#include <com/sun/star/awt/MessageBoxType.hpp>
+#include <com/sun/star/awt/Toolkit.hpp>
+#include <com/sun/star/awt/XMessageBox.hpp>
+#include <com/sun/star/awt/XMessageBoxFactory.hpp>
+#include <com/sun/star/lang/XComponent.hpp>
+#include <com/sun/star/ui/dialogs/ExecutableDialogResults.hpp>
+#include <com/sun/star/ui/dialogs/FilePicker.hpp>
+#include <com/sun/star/ui/dialogs/TemplateDescription.hpp>
+#include <com/sun/star/ui/dialogs/XFilePicker3.hpp>
+#include <com/sun/star/util/XCancellable.hpp>
+#include <osl/file.hxx>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "dialog_shown.h"
+#include "form_dialog.h"
+#include "main_loop.h"
+#include "platform/forms/form.h"
+#include "platform/forms/modal_session.h"
+#include "uno_strings.h"
+
+namespace css = ::com::sun::star;
+using css::uno::Reference;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+using ::rtl::OUString;
+
+namespace forms::uno {
+
+namespace {
+
+sal_Int32 BoxButtons(ui::Buttons buttons) {
+  namespace B = css::awt::MessageBoxButtons;
+  switch (buttons) {
+    case ui::Buttons::Ok: return B::BUTTONS_OK;
+    case ui::Buttons::OkCancel: return B::BUTTONS_OK_CANCEL;
+    case ui::Buttons::AbortRetryIgnore: return B::BUTTONS_ABORT_IGNORE_RETRY;
+    case ui::Buttons::YesNoCancel: return B::BUTTONS_YES_NO_CANCEL;
+    case ui::Buttons::YesNo: return B::BUTTONS_YES_NO;
+    case ui::Buttons::RetryCancel: return B::BUTTONS_RETRY_CANCEL;
+  }
+  return B::BUTTONS_OK;
+}
+
+// The box's buttons in the order LibreOffice lays them out.
+std::vector<ui::Answer> ButtonOrder(ui::Buttons buttons) {
+  using A = ui::Answer;
+  switch (buttons) {
+    case ui::Buttons::Ok: return {A::Ok};
+    case ui::Buttons::OkCancel: return {A::Ok, A::Cancel};
+    case ui::Buttons::AbortRetryIgnore: return {A::Abort, A::Retry, A::Ignore};
+    case ui::Buttons::YesNoCancel: return {A::Yes, A::No, A::Cancel};
+    case ui::Buttons::YesNo: return {A::Yes, A::No};
+    case ui::Buttons::RetryCancel: return {A::Retry, A::Cancel};
+  }
+  return {A::Ok};
+}
+
+// LibreOffice's result as the add-in's answer. Closing the box without a
+// button gives Cancel, which a box without one answers as its close button:
+// OK for an OK box, No for Yes/No, Abort for Abort/Retry/Ignore.
+ui::Answer AnswerOf(sal_Int16 result, ui::Buttons buttons) {
+  namespace R = css::awt::MessageBoxResults;
+  switch (result) {
+    case R::OK: return ui::Answer::Ok;
+    case R::YES: return ui::Answer::Yes;
+    case R::NO: return ui::Answer::No;
+    case R::RETRY: return ui::Answer::Retry;
+    case R::IGNORE: return ui::Answer::Ignore;
+    default: break;
+  }
+  switch (buttons) {
+    case ui::Buttons::Ok: return ui::Answer::Ok;
+    case ui::Buttons::YesNo: return ui::Answer::No;
+    case ui::Buttons::AbortRetryIgnore: return ui::Answer::Abort;
+    default: return ui::Answer::Cancel;
+  }
+}
+
+void CollectButtons(const Reference<css::accessibility::XAccessibleContext>& context,
+                    std::vector<Reference<css::accessibility::XAccessibleContext>>& buttons) {
+  if (!context.is()) return;
+  if (context->getAccessibleRole() == css::accessibility::AccessibleRole::PUSH_BUTTON) buttons.push_back(context);
+  const sal_Int32 count = context->getAccessibleChildCount();
+  for (sal_Int32 i = 0; i < count; ++i) {
+    Reference<css::accessibility::XAccessible> child = context->getAccessibleChild(i);
+    if (child.is()) CollectButtons(child->getAccessibleContext(), buttons);
+  }
+}
+
+// Presses the box's button for the answer through its accessible action, as
+// a user's click does. False when the box shows no such button.
+bool PressBoxButton(const Reference<css::awt::XMessageBox>& box, ui::Buttons buttons, ui::Answer answer) {
+  Reference<css::accessibility::XAccessible> accessible(box, UNO_QUERY);
+  if (!accessible.is()) return false;
+  std::vector<Reference<css::accessibility::XAccessibleContext>> shown;
+  CollectButtons(accessible->getAccessibleContext(), shown);
+  const std::vector<ui::Answer> order = ButtonOrder(buttons);
+  if (shown.size() != order.size()) return false;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (order[i] != answer) continue;
+    Reference<css::accessibility::XAccessibleAction> action(shown[i], UNO_QUERY);
+    return action.is() && action->doAccessibleAction(0);
+  }
+  return false;
+}
+
+// "description|pattern|description|pattern..." into pairs.
+std::vector<std::pair<std::string, std::string>> Filters(const std::string& filter) {
+  std::vector<std::string> parts;
+  std::istringstream in(filter);
+  for (std::string part; std::getline(in, part, '|');) parts.push_back(part);
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) pairs.emplace_back(parts[i], parts[i + 1]);
+  return pairs;
+}
+
+std::string SystemPath(const OUString& url) {
+  OUString path;
+  if (osl::FileBase::getSystemPathFromFileURL(url, path) != osl::FileBase::E_None) return ToUtf8(url);
+  return ToUtf8(path);
+}
+
+}  // namespace
+
+OfficeDialogs::OfficeDialogs(const Reference<css::uno::XComponentContext>& context, ParentWindow parent)
+    : context_(context), parent_(std::move(parent)) {}
+
+OfficeDialogs::Install::Install(std::shared_ptr<OfficeDialogs> dialogs) : forms_(dialogs), ui_(dialogs) {}
+OfficeDialogs::Install::~Install() = default;
+
+void OfficeDialogs::ShowModal(ModalSession& session) {
+  try {
+    FormDialog dialog(context_, parent_ ? parent_() : nullptr, session);
+    const FormView shown = session.View();
+    dialog.Execute([&] {
+      NotifyShown({ShownDialog::Kind::Form, shown.name, shown.caption, {}});
+      if (answers_)
+        answers_->PlayForm(session, [&](ModalSession&, const AnswerLine& answer) {
+          dialog.Give(answer);
+          if (dialog.Closed()) return;
+          ProcessToIdle(context_);  // the dialog and the document drawn as they are now
+          NotifyShown({ShownDialog::Kind::Form, shown.name, session.View().caption,
+                       answer.source.empty() ? "(" + std::string(answer.verb == AnswerLine::Verb::Close ? "close" : "click " + answer.control) + ")" : answer.source});
+        });
+    });
+  } catch (const css::uno::Exception& error) {
+    throw std::runtime_error("LibreOffice cannot show the dialog " + session.GetForm().Name() + ": " +
+                             ToUtf8(error.Message));
+  }
+}
+
+ui::Answer OfficeDialogs::MessageBox(const std::string& text, const std::string& caption, ui::Buttons buttons) {
+  Reference<css::awt::XMessageBoxFactory> factory(css::awt::Toolkit::create(context_), UNO_QUERY_THROW);
+  Reference<css::awt::XMessageBox> box = factory->createMessageBox(
+      parent_ ? parent_() : nullptr, css::awt::MessageBoxType_MESSAGEBOX, BoxButtons(buttons), ToOUString(caption),
+      ToOUString(text));
+  Post(context_, [&] {
+    ProcessToIdle(context_);
+    NotifyShown({ShownDialog::Kind::MessageBox, "message box", caption, {}});
+    if (!answers_) return;
+    const ui::Answer answer = answers_->MessageBox(text, caption, buttons);
+    if (!PressBoxButton(box, buttons, answer))
+      std::cerr << "velmora: the message box's button " << ui::AnswerName(answer) << " cannot be pressed\n";
+  });
+  const sal_Int16 result = box->execute();
+  Reference<css::lang::XComponent>(box, UNO_QUERY_THROW)->dispose();
+  return AnswerOf(result, buttons);
+}
+
+std::optional<std::string> OfficeDialogs::ExecuteSaveDialog(const SaveDialogRequest& request) {
+  namespace D = css::ui::dialogs;
+  Reference<D::XFilePicker3> picker =
+      D::FilePicker::createWithMode(context_, D::TemplateDescription::FILESAVE_AUTOEXTENSION);
+  picker->setTitle(ToOUString(request.title));
+  const auto filters = Filters(request.filter);
+  for (const auto& [description, pattern] : filters) picker->appendFilter(ToOUString(description), ToOUString(pattern));
+  if (!filters.empty()) picker->setCurrentFilter(ToOUString(filters.front().first));
+  picker->setDefaultName(ToOUString(request.file_name));
+  if (!request.initial_dir.empty()) {
+    OUString url;
+    if (osl::FileBase::getFileURLFromSystemPath(ToOUString(request.initial_dir), url) == osl::FileBase::E_None)
+      picker->setDisplayDirectory(url);
+  }
+  // A job's answer is chosen as the dialog comes up and given at the UNO
+  // level: the dialog is cancelled through its API and the chosen name
+  // returned (LibreOffice's file dialog offers its name box to no API).
+  std::optional<std::optional<std::string>> answered;
+  Post(context_, [&] {
+    ProcessToIdle(context_);
+    NotifyShown({ShownDialog::Kind::SaveDialog, "save dialog", request.title, {}});
+    if (!answers_) return;
+    answered = answers_->ExecuteSaveDialog(request);
+    Reference<css::util::XCancellable>(picker, UNO_QUERY_THROW)->cancel();
+  });
+  const sal_Int16 result = picker->execute();
+  std::optional<std::string> chosen;
+  if (answered) {
+    chosen = *answered;
+  } else if (result == D::ExecutableDialogResults::OK) {
+    const auto files = picker->getSelectedFiles();
+    if (files.getLength() > 0) chosen = SystemPath(files[0]);
+  }
+  Reference<css::lang::XComponent>(picker, UNO_QUERY)->dispose();
+  return chosen;
+}
+
+void OfficeDialogs::ShowPrintPreview(const std::string& pdf_file, const std::string& title) {
+  ProcessToIdle(context_);
+  NotifyShown({ShownDialog::Kind::PrintPreview, "print preview", title, {}});
+  if (answers_) answers_->ShowPrintPreview(pdf_file, title);
+}
+
+}  // namespace forms::uno
