@@ -59,7 +59,7 @@ CellText ConvertText(const std::string& utf8, bool text_format, Actor actor) {
 
 bool InOpenEditRange(const std::vector<xlsx::EditRange>& ranges, int row, int column) {
   for (const auto& range : ranges)
-    if (!range.has_password && xlsx::SqrefCovers(range.sqref, row, column)) return true;
+    if (!range.restricted && xlsx::SqrefCovers(range.sqref, row, column)) return true;
   return false;
 }
 

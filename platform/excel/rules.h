@@ -102,7 +102,7 @@ CellText ConvertText(const std::string& utf8, bool text_format, Actor actor);
 // ---- the user's typing, beyond the protection (facts of excel/xlsx/sheet_facts.h)
 // A locked cell of a protected sheet that a password-free allowed edit range
 // covers is open to the user; a range with a password stays closed (the
-// user would be asked for it).
+// user would be asked for it), as does one only named users may edit.
 bool InOpenEditRange(const std::vector<xlsx::EditRange>& ranges, int row, int column);
 // Writing into a multi-cell array formula: refused with kPartOfArrayMessage
 // (a single-cell array formula is overwritten like any formula).

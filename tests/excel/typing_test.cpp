@@ -72,7 +72,9 @@ TEST(UserTyping, AllowedEditRangesAndArrays) {
       "<protectedRanges><protectedRange sqref=\"A1:B2 D4\" name=\"Open\"/>"
       "<protectedRange sqref=\"C1\" name=\"Legacy\" password=\"CBEB\"/>"
       "<protectedRange sqref=\"C2\" name=\"Hashed\" algorithmName=\"SHA-512\" hashValue=\"x\" "
-      "saltValue=\"y\" spinCount=\"100000\"/></protectedRanges>";
+      "saltValue=\"y\" spinCount=\"100000\"/>"
+      "<protectedRange sqref=\"C4\" name=\"Staff\" securityDescriptor=\"O:WDG:WDD:(A;;CC;;;S-1-5-21-1)\"/>"
+      "</protectedRanges>";
   const std::string array =
       R"(<row r="1"><c r="A1"><f t="array" ref="A1:B2">{1,2;3,4}</f><v>1</v></c><c r="B1"><v>2</v></c>)"
       R"(<c r="D1"><f t="array" ref="D1">SUM(A1:B2)</f><v>10</v></c></row>)"
@@ -82,6 +84,7 @@ TEST(UserTyping, AllowedEditRangesAndArrays) {
       {"the second area of the range", "", ranges, "D4", "5", nullptr},
       {"a range with a legacy password", "", ranges, "C1", "5", kProtectedCellMessage},
       {"a range with a hashed password", "", ranges, "C2", "5", kProtectedCellMessage},
+      {"a range only named users may edit", "", ranges, "C4", "5", kProtectedCellMessage},
       {"a locked cell outside the ranges", "", ranges, "C3", "5", kProtectedCellMessage},
       {"ranges without protection change nothing", "", ranges.substr(std::strlen(kProtected)), "C3",
        "5", nullptr},

@@ -169,8 +169,9 @@ std::vector<EditRange> AllowedEditRanges(const Worksheet& sheet) {
   xmlNode* list = root ? FirstChild(root, "protectedRanges") : nullptr;
   for (xmlNode* r = list ? list->children : nullptr; r; r = r->next)
     if (Is(r, "protectedRange"))
-      out.push_back(
-          {Attr(r, "name"), Attr(r, "sqref"), HasAttr(r, "password") || HasAttr(r, "hashValue")});
+      out.push_back({Attr(r, "name"), Attr(r, "sqref"),
+                     HasAttr(r, "password") || HasAttr(r, "hashValue") ||
+                         HasAttr(r, "securityDescriptor") || FirstChild(r, "securityDescriptor")});
   return out;
 }
 

@@ -28,7 +28,9 @@ bool SqrefCovers(std::string_view sqref, int row, int column);
 // An allowed edit range of a protected sheet (<protectedRange>).
 struct EditRange {
   std::string name, sqref;
-  bool has_password = false;  // the user would be asked for it
+  // The user would be asked for a password, or only named users (a Windows
+  // security descriptor) may edit it: closed to the user typing here.
+  bool restricted = false;
 };
 std::vector<EditRange> AllowedEditRanges(const Worksheet& sheet);
 
