@@ -141,6 +141,7 @@ bool InList(const xlsx::DataValidation& v, const xlsx::Value& value) {
   const bool written = !v.formula1.empty() && v.formula1.front() == '"';
   if (!written && !v.references_resolved) return true;  // a name or a formula: not judged here
   const std::vector<std::string> items = written ? WrittenList(v.formula1) : v.referenced_items;
+  if (items.empty() && v.allow_blank) return true;  // "Ignore blank" over empty cells
   return std::any_of(items.begin(), items.end(), [&](const std::string& item) {
     if (value.type != xlsx::ValueType::Number) return Lower(item) == Lower(TextOf(value));
     const xlsx::Value n = xlsx::ConvertTypedText(item);

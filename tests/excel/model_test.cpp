@@ -141,6 +141,13 @@ TEST(TypedText, DatesTimesCurrencyFractions) {
       {"1,234.5", 1234.5, "#,##0.00"},         {"1e3", 1000, "0.00E+00"},
       {"12%", 0.12, "0%"},                     {"12.5%", 0.125, "0.00%"},
       {"0050", 50, ""},
+      {"31-Dec-2010", 40543, "d-mmm-yy"},      {"31 dec 10", 40543, "d-mmm-yy"},
+      {"Dec 31, 2010", 40543, "d-mmm-yy"},     {"December 31 2010", 40543, "d-mmm-yy"},
+      {"Dec 2010", 40513, "mmm-yy"},           {"February 2012", 40940, "mmm-yy"},
+      {"Feb-30", 10990, "mmm-yy"},
+      {"31-Feb-2010", kText, ""},              {"Dec 31,2010", kText, ""},
+      {"Decem 31 2010", kText, ""},            {"May be", kText, ""},
+      {"31-Dec-201", kText, ""},               {"Dec", kText, ""},
       {"2/29/2010", kText, ""},                {"13/1/2010", kText, ""},
       {"2010-13-01", kText, ""},               {"12/31/1899", kText, ""},
       {"12/31/201", kText, ""},                {"2010-12-31-1", kText, ""},
@@ -165,11 +172,14 @@ TEST(TypedText, DatesTimesCurrencyFractions) {
     EXPECT_EQ(format, c.format) << c.text;
   }
   // Month and day alone: that day of this year.
-  std::string format;
-  Value v = ConvertTypedText("12/31", &format);
-  ASSERT_EQ(v.type, ValueType::Number);
-  EXPECT_EQ(format, "d-mmm");
-  EXPECT_GT(v.number, 40543);
+  for (const char* text : {"12/31", "31-Dec", "Dec 31"}) {
+    std::string format;
+    Value v = ConvertTypedText(text, &format);
+    ASSERT_EQ(v.type, ValueType::Number) << text;
+    EXPECT_EQ(format, "d-mmm") << text;
+    EXPECT_GT(v.number, 40543) << text;
+    EXPECT_EQ(v.number, ConvertTypedText("12/31").number) << text;
+  }
 }
 
 TEST(GeneralNumber, Text) {

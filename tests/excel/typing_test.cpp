@@ -120,6 +120,10 @@ TEST(UserTyping, DataValidations) {
       Validation(R"(type="list" showErrorMessage="1")", "<formula1>$E$1:$E$3</formula1>");
   const std::string items = R"(<row r="1"><c r="E1" t="inlineStr"><is><t>Alpha</t></is></c></row>)"
                             R"(<row r="2"><c r="E2"><v>2010</v></c></row>)";
+  const std::string blank_ignored =
+      Validation(R"(type="list" allowBlank="1" showErrorMessage="1")", "<formula1>$F$1:$F$3</formula1>");
+  const std::string blank_held =
+      Validation(R"(type="list" showErrorMessage="1")", "<formula1>$F$1:$F$3</formula1>");
   const std::string dates = Validation(R"(type="date" operator="between" showErrorMessage="1")",
                                        "<formula1>40179</formula1><formula2>40543</formula2>");
   const std::string times = Validation(R"(type="time" operator="lessThan" showErrorMessage="1")",
@@ -158,6 +162,8 @@ TEST(UserTyping, DataValidations) {
       {"a number of the cells listed", items, referenced, "A1", "2,010", nullptr},
       {"not among the cells listed", items, referenced, "A1", "Beta", kInvalidEntryMessage,
        kInvalidEntryTitle},
+      {"a list of empty cells, blanks ignored", "", blank_ignored, "A1", "x", nullptr},
+      {"a list of empty cells", "", blank_held, "A1", "x", kInvalidEntryMessage, kInvalidEntryTitle},
       {"a date of 2010", "", dates, "A1", "12/31/2010", nullptr},
       {"a date of 2011", "", dates, "A1", "2011-01-01", kInvalidEntryMessage, kInvalidEntryTitle},
       {"a morning time", "", times, "A1", "10:30", nullptr},

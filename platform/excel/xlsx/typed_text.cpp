@@ -181,7 +181,7 @@ int FullYear(int year, std::size_t digits) {
 }
 
 // A date: "12/31/2010", "12-31-10", "2010-12-31", "2010/12/31", "12/31" (this
-// year). serial is 0 when it is none.
+// year).
 bool ParseDate(std::string_view s, double& serial, std::string& format) {
   std::size_t i = 0;
   int a = 0, b = 0, c = 0;
@@ -217,6 +217,69 @@ bool ParseDate(std::string_view s, double& serial, std::string& format) {
   if (year < 1900 || year > 9999 || month < 1 || month > 12 || day < 1 ||
       day > DaysInMonth(year, month))
     return false;
+  serial = DateSerial(year, month, day);
+  return serial > 0;
+}
+
+// A month by its English name or its first three letters; 0 when none.
+int MonthNamed(std::string_view word) {
+  static const char* const kMonths[] = {"JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
+                                        "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
+  for (int m = 0; m < 12; ++m)
+    if (IEquals(word, kMonths[m]) || (word.size() == 3 && IEquals(word, std::string(kMonths[m], 3).c_str())))
+      return m + 1;
+  return 0;
+}
+
+// A date with the month by name: "31-Dec-2010", "31 Dec 10", "Dec 31, 2010",
+// "December 31 2010", "31-Dec" and "Dec 31" (this year), "Dec 2010" and
+// "Feb-30" (a month: its first day).
+bool ParseNamedDate(std::string_view s, double& serial, std::string& format) {
+  std::vector<std::string_view> words;
+  for (std::size_t i = 0; i < s.size();) {
+    if (s[i] == '-' || s[i] == ' ' || s[i] == ',') {
+      if (s[i] == ',' && (i + 1 >= s.size() || s[i + 1] != ' ')) return false;
+      ++i;
+      continue;
+    }
+    std::size_t start = i;
+    const bool digits = IsDigit(s[i]);
+    while (i < s.size() && s[i] != '-' && s[i] != ' ' && s[i] != ',') {
+      if (IsDigit(s[i]) != digits) return false;
+      ++i;
+    }
+    words.push_back(s.substr(start, i - start));
+  }
+  auto number = [](std::string_view w, std::size_t max, int& out, std::size_t* count = nullptr) {
+    std::size_t i = 0;
+    return Digits(w, i, max, out, count) && i == w.size();
+  };
+  int day = 1, month = 0, year = CurrentYear();
+  std::size_t year_digits = 4;
+  int n = 0;
+  std::size_t n_digits = 0;
+  if (words.size() == 2 && (month = MonthNamed(words[0])) && number(words[1], 4, n, &n_digits)) {
+    if (n_digits == 3) return false;
+    if (n_digits <= 2 && n >= 1 && n <= DaysInMonth(year, month)) {  // "Dec 10": a day of this year
+      day = n;
+      format = "d-mmm";
+    } else {  // "Dec 2010", "Feb-30": the first day of a month
+      year = FullYear(n, n_digits);
+      format = "mmm-yy";
+    }
+  } else if (words.size() == 2 && number(words[0], 2, day) && (month = MonthNamed(words[1]))) {
+    format = "d-mmm";  // "31-Dec": this year
+  } else if (words.size() == 3 && number(words[0], 2, day) && (month = MonthNamed(words[1])) &&
+             number(words[2], 4, year, &year_digits) && year_digits != 3) {
+    year = FullYear(year, year_digits);
+    format = "d-mmm-yy";
+  } else if (words.size() == 3 && (month = MonthNamed(words[0])) && number(words[1], 2, day) &&
+             number(words[2], 4, year, &year_digits) && year_digits != 3) {
+    year = FullYear(year, year_digits);
+    format = "d-mmm-yy";
+  } else {
+    return false;
+  }
   serial = DateSerial(year, month, day);
   return serial > 0;
 }
@@ -312,7 +375,8 @@ Value ConvertTypedText(std::string_view text, std::string* number_format) {
     converted = true;
   } else {
     converted = ParseCurrency(s, number, format) || ParseFraction(s, number, format) ||
-                ParseDate(s, number, format) || ParseTime(s, number, format) ||
+                ParseDate(s, number, format) || ParseNamedDate(s, number, format) ||
+                ParseTime(s, number, format) ||
                 ParseDateTime(s, number, format);
   }
   if (!converted) return Value::Text(std::string(text));
