@@ -91,6 +91,15 @@ class Book {
     if (active) active->get_Index(&index);
     return index;
   }
+  // Closes the workbook, changes its file with the workbook model, opens it again.
+  void Rewrite(const std::function<void(xlsx::Workbook&)>& change) {
+    EXPECT_EQ(book_->Close(Variant(false), Variant::Missing(), Variant::Missing()), 0);
+    book_ = nullptr;
+    auto book = xlsx::Workbook::Load(path_);
+    change(*book);
+    book->Save(path_);
+    EXPECT_EQ(Open(path_, book_.Put()), 0);
+  }
   // Saves, closes and reads the file back with the workbook model.
   std::unique_ptr<xlsx::Workbook> SaveAndReread() {
     EXPECT_EQ(book_->Save(), 0);
@@ -176,6 +185,24 @@ const Case kCases[] = {
        EXPECT_FALSE(s.Find(4, 4)->has_formula);
        EXPECT_EQ(s.GetValue(10, 3).type, xlsx::ValueType::Boolean);
        EXPECT_TRUE(s.GetValue(10, 5).empty());
+     }},
+    {"PartOfAnArrayRefuses",
+     [](Book& b) {
+       // An array formula over the input cells C5:D5.
+       b.Rewrite([](xlsx::Workbook& book) {
+         auto& s = book.Sheet(1);
+         s.SetValue(5, 4, xlsx::Value::Number(0));
+         s.SetFormula(5, 3, "C10*2", xlsx::Value::Number(0));
+         s.At(5, 3).formula_attrs = " t=\"array\" ref=\"C5:D5\"";
+       });
+       for (const char* cell : {"C5", "D5"})
+         EXPECT_EQ(Failure(b.Write(1, cell, Text("7"))), Refused(kPartOfArrayMessage)) << cell;
+       EXPECT_EQ(Failure(b.Write(1, "D4:D5", Text("7"))), Refused(kPartOfArrayMessage));
+       EXPECT_EQ(b.Read(1, "D4").vt, com::VT_EMPTY);  // refused as a whole
+       EXPECT_EQ(b.Write(1, "D4", Text("7")), 0);
+       auto saved = b.SaveAndReread();
+       EXPECT_TRUE(saved->Sheet(1).Find(5, 3)->has_formula);
+       EXPECT_NE(saved->Sheet(1).Find(5, 3)->formula_attrs.find("C5:D5"), std::string::npos);
      }},
     {"ProtectedSheetRefuses",
      [](Book& b) {

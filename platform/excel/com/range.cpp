@@ -47,9 +47,11 @@ class RangeObject final : public RangeBase<RangeObject> {
       SheetSession& session = book_->Session(*sheet_);
       // Refused as a whole before anything is written.
       for (int r = a_.r1; r <= a_.r2; ++r)
-        for (int c = a_.c1; c <= a_.c2; ++c)
+        for (int c = a_.c1; c <= a_.c2; ++c) {
           CheckValueWritable(ContentsHeld(*sheet_, session, Actor::Automation),
                              sheet_->Locked(r, c), Actor::Automation);
+          CheckWholeArray(xlsx::ArrayFormulaAt(*sheet_, r, c).has_value());
+        }
       for (int r = a_.r1; r <= a_.r2; ++r)
         for (int c = a_.c1; c <= a_.c2; ++c) Write(session, r, c, v);
       book_->saved = false;

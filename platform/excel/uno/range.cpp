@@ -7,6 +7,9 @@
 #include <com/sun/star/sheet/CellFlags.hpp>
 #include <com/sun/star/sheet/FormulaResult.hpp>
 #include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XSheetCellRange.hpp>
+#include <com/sun/star/sheet/XSpreadsheet.hpp>
 #include <com/sun/star/sheet/XSheetOperation.hpp>
 #include <com/sun/star/table/CellContentType.hpp>
 #include <com/sun/star/table/XCell.hpp>
@@ -90,6 +93,9 @@ class RangeObject final : public detail::RangeBase<RangeObject> {
               CheckValueWritable(true, CellProtectionOf(Cell(r, c)).IsLocked, Actor::Automation);
         }
       }
+      // LibreOffice's setValue overwrites part of an array formula and breaks it.
+      for (int r = a_.r1; r <= a_.r2; ++r)
+        for (int c = a_.c1; c <= a_.c2; ++c) CheckWholeArray(InMultiCellArray(Cell(r, c)));
       for (int r = a_.r1; r <= a_.r2; ++r)
         for (int c = a_.c1; c <= a_.c2; ++c) Write(Cell(r, c), v);
     });
@@ -306,6 +312,18 @@ class RangeObject final : public detail::RangeBase<RangeObject> {
     if (FormatType(KeyOf(cell)) & css::util::NumberFormat::LOGICAL)
       return com::Variant(cell->getValue() != 0);
     return com::Variant(cell->getValue());
+  }
+
+  // True when the cell is one of several cells of an array formula (a
+  // cursor on it collapses to the whole array).
+  bool InMultiCellArray(const Reference<css::table::XCell>& cell) const {
+    if (cell->getType() != css::table::CellContentType_FORMULA) return false;
+    Reference<css::sheet::XSheetCellCursor> cursor =
+        sheet_->createCursorByRange(Reference<css::sheet::XSheetCellRange>(cell, UNO_QUERY_THROW));
+    cursor->collapseToCurrentArray();
+    const css::table::CellRangeAddress a =
+        Reference<css::sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress();
+    return a.StartColumn != a.EndColumn || a.StartRow != a.EndRow;
   }
 
   void Write(const Reference<css::table::XCell>& cell, const com::Variant& v) {
