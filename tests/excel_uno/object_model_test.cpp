@@ -16,6 +16,7 @@
 #include "excel/uno/application.h"
 #include "excel/xlsx/model.h"
 #include "office.h"
+#include "test_zip.h"
 
 using com::Bstr;
 using com::ComPtr;
@@ -91,13 +92,15 @@ class Book {
     if (active) active->get_Index(&index);
     return index;
   }
-  // Closes the workbook, changes its file with the workbook model, opens it again.
-  void Rewrite(const std::function<void(xlsx::Workbook&)>& change) {
+  // Closes the workbook, changes the XML of its first sheet, opens it again.
+  void Rewrite(const std::function<void(std::string& sheet_xml)>& change) {
     EXPECT_EQ(book_->Close(Variant(false), Variant::Missing(), Variant::Missing()), 0);
     book_ = nullptr;
-    auto book = xlsx::Workbook::Load(path_);
-    change(*book);
-    book->Save(path_);
+    auto parts = testzip::Unpack(testzip::ReadFile(path_));
+    std::string xml = testzip::Get(parts, "xl/worksheets/sheet1.xml");
+    change(xml);
+    testzip::Put(parts, "xl/worksheets/sheet1.xml", xml);
+    testzip::WriteFile(path_, testzip::Pack(parts));
     EXPECT_EQ(Open(path_, book_.Put()), 0);
   }
   // Saves, closes and reads the file back with the workbook model.
@@ -189,11 +192,13 @@ const Case kCases[] = {
     {"PartOfAnArrayRefuses",
      [](Book& b) {
        // An array formula over the input cells C5:D5.
-       b.Rewrite([](xlsx::Workbook& book) {
-         auto& s = book.Sheet(1);
-         s.SetValue(5, 4, xlsx::Value::Number(0));
-         s.SetFormula(5, 3, "C10*2", xlsx::Value::Number(0));
-         s.At(5, 3).formula_attrs = " t=\"array\" ref=\"C5:D5\"";
+       b.Rewrite([](std::string& xml) {
+         const std::string cells = R"(<c r="C5" s="5"/><c r="D5" s="4"/>)";
+         const auto at = xml.find(cells);
+         ASSERT_NE(at, std::string::npos);
+         xml.replace(at, cells.size(),
+                     R"(<c r="C5" s="5"><f t="array" ref="C5:D5">C10*2</f><v>0</v></c>)"
+                     R"(<c r="D5" s="4"><v>0</v></c>)");
        });
        for (const char* cell : {"C5", "D5"})
          EXPECT_EQ(Failure(b.Write(1, cell, Text("7"))), Refused(kPartOfArrayMessage)) << cell;

@@ -19,6 +19,7 @@
 //   sheet.Protect("Kq7vXr42ZpmLt");
 //   book->Save("TANVIK1");
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -214,6 +215,8 @@ class Worksheet {
 
   // Cells. Find returns null for a cell that is not stored.
   const Cell* Find(int row, int column) const;
+  // Every stored cell, row by row, left to right.
+  void ForEachCell(const std::function<void(int row, int column, const Cell& cell)>& visit) const;
   Cell& At(int row, int column);  // created (with the row's or column's format) if absent
   Value GetValue(int row, int column) const;
   void SetValue(int row, int column, Value value);   // drops a formula

@@ -188,22 +188,21 @@ std::optional<DataValidation> ValidationAt(const Worksheet& sheet, int row, int 
 }
 
 std::optional<Area> ArrayFormulaAt(const Worksheet& sheet, int row, int column) {
-  for (const auto& [r, cells] : sheet.rows()) {
-    if (r > row) break;
-    for (const auto& [c, cell] : cells.cells) {
-      if (c > column) break;
-      if (!cell.has_formula || cell.formula_attrs.find("t=\"array\"") == std::string::npos)
-        continue;
-      const auto at = cell.formula_attrs.find(" ref=\"");
-      if (at == std::string::npos) continue;
-      const auto end = cell.formula_attrs.find('"', at + 6);
-      Area area;
-      if (ParseArea(std::string_view(cell.formula_attrs).substr(at + 6, end - at - 6), area) &&
-          !area.IsSingleCell() && area.Contains(row, column))
-        return area;
-    }
-  }
-  return std::nullopt;
+  std::optional<Area> found;
+  sheet.ForEachCell([&](int r, int c, const Cell& cell) {
+    // An array's formula stands in its first cell, above and left of the others.
+    if (found || r > row || c > column || !cell.has_formula ||
+        cell.formula_attrs.find("t=\"array\"") == std::string::npos)
+      return;
+    const auto at = cell.formula_attrs.find(" ref=\"");
+    if (at == std::string::npos) return;
+    const auto end = cell.formula_attrs.find('"', at + 6);
+    Area area;
+    if (ParseArea(std::string_view(cell.formula_attrs).substr(at + 6, end - at - 6), area) &&
+        !area.IsSingleCell() && area.Contains(row, column))
+      found = area;
+  });
+  return found;
 }
 
 std::optional<Area> MergeAt(const Worksheet& sheet, int row, int column) {
@@ -256,10 +255,12 @@ bool TableColumnReferenced(const Workbook& book, const std::string& column) {
     const std::string lower = Lower(text);
     return lower.find(plain) != std::string::npos || lower.find(this_row) != std::string::npos;
   };
+  bool named = false;
   for (int i = 1; i <= book.SheetCount(); ++i)
-    for (const auto& [r, row] : book.Sheet(i).rows())
-      for (const auto& [c, cell] : row.cells)
-        if (cell.has_formula && names(cell.formula)) return true;
+    book.Sheet(i).ForEachCell([&](int, int, const Cell& cell) {
+      named = named || (cell.has_formula && names(cell.formula));
+    });
+  if (named) return true;
   for (const auto& [part, bytes] : book.impl().parts)
     if ((part.find("tables/") != std::string::npos || part == book.impl().workbook_part) &&
         names(bytes))

@@ -59,6 +59,12 @@ const Cell* Worksheet::Find(int row, int column) const {
   return c == r->second.cells.end() ? nullptr : &c->second;
 }
 
+void Worksheet::ForEachCell(
+    const std::function<void(int row, int column, const Cell& cell)>& visit) const {
+  for (const auto& [r, row] : rows_)
+    for (const auto& [c, cell] : row.cells) visit(r, c, cell);
+}
+
 int Worksheet::StyleAt(int row, int column) const {
   auto r = rows_.find(row);
   if (r != rows_.end()) {
