@@ -35,7 +35,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <iostream>
 
 #include "platform/forms/component.h"
@@ -90,10 +89,24 @@ const char* ModelService(const std::string& kind) {
 // box has no tab index).
 void Set(const Reference<css::beans::XPropertySet>& model, const char* name, const Any& value) {
   const OUString property = OUString::createFromAscii(name);
-  if (model->getPropertySetInfo()->hasPropertyByName(property))
-    model->setPropertyValue(property, value);
-  else if (std::getenv("VELMORA_DIALOG_DEBUG"))
-    std::cerr << "velmora: no property " << name << "\n";
+  if (model->getPropertySetInfo()->hasPropertyByName(property)) model->setPropertyValue(property, value);
+}
+
+// A caption's mnemonic as LibreOffice marks it: "确定(&O)" becomes
+// "确定(~O)", "&&" a plain "&", a "~" of the caption stays one.
+OUString Caption(const std::string& caption) {
+  std::string marked;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '~') {
+      marked += "~~";
+    } else if (caption[i] == '&' && i + 1 < caption.size()) {
+      marked += caption[i + 1] == '&' ? "&" : "~";
+      if (caption[i + 1] == '&') ++i;
+    } else {
+      marked += caption[i];
+    }
+  }
+  return ToOUString(marked);
 }
 
 bool TakesText(const std::string& kind) { return kind == "edit" || kind == "memo" || kind == "richedit"; }
@@ -244,7 +257,6 @@ void FormDialog::AddControl(const ControlView& view, const Control& source) {
   }
 
   if (view.kind == "label") {
-    Set(model, "NoLabel", Any(true));
     Set(model, "MultiLine", Any(view.text.find('\n') != std::string::npos));
   } else if (TakesText(view.kind)) {
     const bool memo = view.kind != "edit";
@@ -340,7 +352,7 @@ void FormDialog::Refresh(bool all) {
     Reference<css::awt::XWindow>(shown->control, UNO_QUERY_THROW)->setVisible(visible);
     Set(shown->model, "Enabled", Any(control.enabled));
     if (control.kind == "label" || control.kind == "button" || control.kind == "groupbox") {
-      Set(shown->model, "Label", Any(ToOUString(control.text)));
+      Set(shown->model, "Label", Any(Caption(control.text)));
     } else if (TakesText(control.kind)) {
       Set(shown->model, "ReadOnly", Any(control.read_only));
       if (TextOf(*shown) != control.text) {
@@ -522,7 +534,11 @@ void FormDialog::Give(const AnswerLine& answer) {
     Reference<css::accessibility::XAccessibleAction> action(
         accessible.is() ? Reference<css::uno::XInterface>(accessible->getAccessibleContext()) : nullptr,
         UNO_QUERY);
-    if (action.is() && action->getAccessibleActionCount() > 0) action->doAccessibleAction(0);
+    if (action.is() && action->getAccessibleActionCount() > 0) {
+      action->doAccessibleAction(0);
+      // LibreOffice clicks the button when its loop next gets control.
+      if (inputs_ == inputs_before) ProcessToIdle(context_);
+    }
   }
   const bool given = inputs_ != inputs_before;
   if (!given) {
