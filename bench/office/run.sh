@@ -5,7 +5,11 @@
 # user installation. Prints per run the time LibreOffice took from its start
 # to the return's window with the add-in connected, the time from the click's
 # dispatch to its command done, and the whole command's wall time; the same
-# click on the stand-in (velmora click) for comparison.
+# click on the stand-in (velmora click) for comparison. Then the click to the
+# dialog drawn on the screen: 校验 on the clean return (the whole validation
+# run in LibreOffice, up to its message "提示：交验全部通过！"), 基表打印 (the
+# print settings) and 查看指标解释 (the explanation), each answered by
+# closing it.
 #
 #   bench/office/run.sh [BUILD_DIR] [RUNS]     # defaults: build 3
 set -euo pipefail
@@ -30,6 +34,15 @@ for i in $(seq "$runs"); do
   "$bin/velmora" office click 校验1 "$work/return.xlsx" --answers "$work/answers.txt" --timings 2>&1 >/dev/null |
     grep '^LibreOffice ready' | sed "s/^/run $i: /"
   echo "run $i: whole command $(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.2f", e - s }') s"
+done
+
+: > "$work/none.txt"
+for i in $(seq "$runs"); do
+  for button in 校验1 基表打印1 查看指标解释1; do
+    cp "$bin/samples/jb1_clean.xlsx" "$work/clean.xlsx"
+    "$bin/velmora" office click "$button" "$work/clean.xlsx" --answers "$work/none.txt" --timings 2>&1 >/dev/null |
+      grep -o 'click to the first dialog.*' | sed "s/^/run $i: $button: /"
+  done
 done
 
 cp "$bin/samples/jb1_mistakes.xlsx" "$work/return.xlsx"

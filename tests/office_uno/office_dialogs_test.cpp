@@ -4,7 +4,7 @@
 // explanation, answered in LibreOffice's window (velmora office click) and
 // by the command line's scripted user (velmora click) from the same
 // answers: the same dialogs, answers and messages printed, the same files
-// left. The dialogs come up on the screen and are pictured.
+// left; and a passing validation, whose result list closes itself. The dialogs come up on the screen and are pictured.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,6 +32,7 @@ TEST_F(OfficeUno, TheDialogsAnsweredInTheWindowLeaveWhatVelmoraClickLeaves) {
   for (const auto& dir : {office_dir, click_dir}) {
     fs::create_directories(dir);
     fs::copy_file(sample, dir + "/return.xlsx");
+    fs::copy_file(bin_ + "/samples/jb1_clean.xlsx", dir + "/clean.xlsx");
   }
   struct Step {
     std::string button, file, answers;
@@ -49,6 +50,8 @@ TEST_F(OfficeUno, TheDialogsAnsweredInTheWindowLeaveWhatVelmoraClickLeaves) {
       {"切换单元格1", "return.xlsx", "", false},
       {"基表打印1", "return.xlsx", "pick cbb_PaperSize A3\nclick btn_OK\n"},
       {"查看指标解释1", "return.xlsx", "key escape\n"},
+      // The result list that closes itself once seen: the clean return passes.
+      {"校验1", "clean.xlsx", ""},
   };
   int n = 0;
   for (const Step& step : walk) {

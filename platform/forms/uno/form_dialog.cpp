@@ -34,7 +34,6 @@
 #include <cppuhelper/implbase5.hxx>
 
 #include <algorithm>
-#include <cctype>
 #include <iostream>
 
 #include "platform/forms/component.h"
@@ -284,6 +283,7 @@ void FormDialog::AddControl(const ControlView& view, const Control& source) {
       column->setTitle(ToOUString(view.grid.titles[i]));
       const int width = i < widths.size() ? widths[i] : 64;
       column->setColumnWidth(static_cast<sal_Int32>(width * x_per_pixel_ + 0.5));
+      column->setFlexibility(0);  // the form's widths, not the room shared out
       columns->addColumn(column);
     }
     Set(model, "ColumnModel", Any(columns));
@@ -431,6 +431,12 @@ void FormDialog::Execute(const std::function<void()>& on_shown) {
   Post(context_, [this, on_shown] {
     ProcessToIdle(context_);
     if (!closed_) on_shown();
+    // A close the form posted to itself (from OnCreate, say) ends it now
+    // that it has been seen.
+    if (!closed_ && !session_.Open()) {
+      closed_ = true;
+      Reference<css::awt::XDialog>(dialog_, UNO_QUERY_THROW)->endExecute();
+    }
   });
   do {
     stays_open_ = false;
