@@ -17,11 +17,13 @@
 #include <com/sun/star/awt/XMouseListener.hpp>
 #include <com/sun/star/awt/XTextComponent.hpp>
 #include <com/sun/star/awt/XTextListener.hpp>
+#include <com/sun/star/awt/XToolkitRobot.hpp>
 #include <com/sun/star/awt/XTopWindow.hpp>
 #include <com/sun/star/awt/XTopWindowListener.hpp>
 #include <com/sun/star/awt/XUnitConversion.hpp>
 #include <com/sun/star/awt/XVclWindowPeer.hpp>
 #include <com/sun/star/awt/XWindow.hpp>
+#include <com/sun/star/awt/XWindow2.hpp>
 #include <com/sun/star/awt/grid/DefaultGridColumnModel.hpp>
 #include <com/sun/star/awt/grid/DefaultGridDataModel.hpp>
 #include <com/sun/star/awt/grid/XGridControl.hpp>
@@ -523,6 +525,36 @@ void FormDialog::Closing() {
   stays_open_ = !closed_;
 }
 
+void FormDialog::DoubleClickRow(const Shown& grid, int row) {
+  Reference<css::awt::grid::XGridControl> control(grid.control, UNO_QUERY_THROW);
+  Reference<css::awt::XWindow2> window(grid.control->getPeer(), UNO_QUERY);
+  Reference<css::awt::grid::XGridDataModel> data(grid.model->getPropertyValue("GridDataModel"), UNO_QUERY);
+  if (!window.is() || !window->isVisible() || !data.is() || row >= data->getRowCount()) return;
+  // The row brought into sight, then the point the grid itself says is on it.
+  control->goToCell(0, row);
+  ProcessToIdle(context_);
+  const css::awt::Rectangle area = window->getPosSize();
+  const sal_Int32 x = std::min<sal_Int32>(8, area.Width / 2);
+  sal_Int32 y = 0;
+  while (y < area.Height && control->getRowAtPoint(x, y) != row) ++y;
+  if (y >= area.Height) return;
+  // A user's double-click: two presses of the left button, posted to the
+  // grid's window as the window system delivers them.
+  Reference<css::awt::XToolkitRobot> robot(css::awt::Toolkit::create(context_), UNO_QUERY);
+  if (!robot.is()) return;
+  css::awt::MouseEvent event;
+  event.Source = window;
+  event.Buttons = css::awt::MouseButton::LEFT;
+  event.X = x;
+  event.Y = y + 2;
+  for (sal_Int32 clicks = 1; clicks <= 2; ++clicks) {
+    event.ClickCount = clicks;
+    robot->mousePress(event);
+    robot->mouseRelease(event);
+  }
+  ProcessToIdle(context_);
+}
+
 void FormDialog::Give(const AnswerLine& answer) {
   using V = AnswerLine::Verb;
   refusal_.reset();
@@ -545,13 +577,15 @@ void FormDialog::Give(const AnswerLine& answer) {
       // LibreOffice clicks the button when its loop next gets control.
       if (inputs_ == inputs_before) ProcessToIdle(context_);
     }
+  } else if (shown && shown->kind == "grid" && answer.verb == V::DblClick && answer.number > 0) {
+    DoubleClickRow(*shown, answer.number - 1);
   }
   const bool given = inputs_ != inputs_before;
   if (!given) {
     // Inputs LibreOffice's controls offer no way to give (the wheel, the
-    // close box, a grid's double-click, Enter and Escape), and inputs on
-    // controls the dialog does not show: straight to the form, which
-    // refuses what the user could not do.
+    // close box, Enter and Escape, a double-click where the grid has no
+    // row), and inputs on controls the dialog does not show: straight to
+    // the form, which refuses what the user could not do.
     pending_.reset();
     Input([&] {
       switch (answer.verb) {

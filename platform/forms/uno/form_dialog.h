@@ -77,6 +77,8 @@ class FormDialog {
   // all: every property, not only what changed since the last view.
   void Refresh(bool all = false);
   void ShowGrid(Shown& shown, const GridView& grid);
+  // Double-clicks the grid's row (0-based) with the mouse, as a user does.
+  void DoubleClickRow(const Shown& grid, int row);
   // The control of that name (ASCII case-insensitive); null for one the dialog does not show.
   Shown* Find(const std::string& name);
   static std::string TextOf(const Shown& shown);
