@@ -12,7 +12,10 @@
 #include <com/sun/star/awt/XActionListener.hpp>
 #include <com/sun/star/awt/XButton.hpp>
 #include <com/sun/star/awt/XControlContainer.hpp>
+#include <com/sun/star/awt/Key.hpp>
+#include <com/sun/star/awt/KeyEvent.hpp>
 #include <com/sun/star/awt/XItemListener.hpp>
+#include <com/sun/star/awt/XKeyListener.hpp>
 #include <com/sun/star/awt/XListBox.hpp>
 #include <com/sun/star/awt/XMouseListener.hpp>
 #include <com/sun/star/awt/XTextComponent.hpp>
@@ -33,7 +36,7 @@
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/util/MeasureUnit.hpp>
 #include <com/sun/star/view/SelectionType.hpp>
-#include <cppuhelper/implbase5.hxx>
+#include <cppuhelper/implbase6.hxx>
 
 #include <algorithm>
 #include <iostream>
@@ -117,9 +120,9 @@ bool TakesText(const std::string& kind) { return kind == "edit" || kind == "memo
 // The listener of one control's events (or the dialog's, with no name): it
 // hands them to the dialog while the dialog lives.
 class ControlEvents
-    : public ::cppu::WeakImplHelper5<css::awt::XTextListener, css::awt::XItemListener,
+    : public ::cppu::WeakImplHelper6<css::awt::XTextListener, css::awt::XItemListener,
                                      css::awt::XActionListener, css::awt::XMouseListener,
-                                     css::awt::XTopWindowListener> {
+                                     css::awt::XTopWindowListener, css::awt::XKeyListener> {
  public:
   explicit ControlEvents(FormDialog* dialog) : dialog_(dialog) {}
   void Forget() { dialog_ = nullptr; }
@@ -139,6 +142,10 @@ class ControlEvents
       dialog_->DoubleClicked(IndexOf(event.Source), event.X, event.Y);
   }
   void SAL_CALL mouseReleased(const css::awt::MouseEvent&) override {}
+  void SAL_CALL keyPressed(const css::awt::KeyEvent& event) override {
+    if (dialog_) dialog_->KeyPressed(event.KeyCode);
+  }
+  void SAL_CALL keyReleased(const css::awt::KeyEvent&) override {}
   void SAL_CALL mouseEntered(const css::awt::MouseEvent&) override {}
   void SAL_CALL mouseExited(const css::awt::MouseEvent&) override {}
   void SAL_CALL windowClosing(const css::lang::EventObject&) override {
@@ -223,6 +230,8 @@ void FormDialog::Build(const Reference<css::awt::XWindowPeer>& parent) {
   const std::vector<Control*> controls = session_.GetForm().Controls();
   for (std::size_t i = 0; i < controls.size() && i < view_.controls.size(); ++i)
     AddControl(view_.controls[i], *controls[i]);
+  Reference<css::awt::XWindow>(dialog_, UNO_QUERY_THROW)
+      ->addKeyListener(static_cast<css::awt::XKeyListener*>(events_.get()));
   Reference<css::awt::XTopWindow>(dialog_->getPeer(), UNO_QUERY_THROW)->addTopWindowListener(static_cast<css::awt::XTopWindowListener*>(events_.get()));
   Refresh(true);
 }
@@ -304,6 +313,8 @@ void FormDialog::AddControl(const ControlView& view, const Control& source) {
   Shown shown{view.kind, view.name, Reference<css::awt::XControlContainer>(dialog_, UNO_QUERY_THROW)->getControl(place),
               model};
   events_->Watch(shown.control, index);
+  Reference<css::awt::XWindow>(shown.control, UNO_QUERY_THROW)
+      ->addKeyListener(static_cast<css::awt::XKeyListener*>(events_.get()));
   if (TakesText(view.kind)) {
     Reference<css::awt::XTextComponent>(shown.control, UNO_QUERY_THROW)->addTextListener(static_cast<css::awt::XTextListener*>(events_.get()));
   } else if (view.kind == "combo") {
@@ -519,9 +530,16 @@ void FormDialog::DoubleClicked(int index, int x, int y) {
   Input([&] { session_.DoubleClick(name, row >= 0 ? row + 1 : 0); });
 }
 
+void FormDialog::KeyPressed(sal_Int16 key) {
+  if (key == css::awt::Key::ESCAPE) escape_ = true;
+}
+
 void FormDialog::Closing() {
   if (updating_ || closed_) return;
-  Input([&] { session_.CloseBox(); });
+  // LibreOffice's dialog closes itself on Escape; the form's Escape clicks
+  // its cancel button, if it has one the user can reach, and else does nothing.
+  const bool escape = std::exchange(escape_, false);
+  Input([&] { escape ? session_.PressEscape() : session_.CloseBox(); });
   stays_open_ = !closed_;
 }
 
@@ -555,6 +573,17 @@ void FormDialog::DoubleClickRow(const Shown& grid, int row) {
   ProcessToIdle(context_);
 }
 
+void FormDialog::PressKey(sal_Int16 key) {
+  Reference<css::awt::XToolkitRobot> robot(css::awt::Toolkit::create(context_), UNO_QUERY);
+  if (!robot.is()) return;
+  css::awt::KeyEvent event;
+  event.Source = dialog_->getPeer();
+  event.KeyCode = key;
+  robot->keyPress(event);
+  robot->keyRelease(event);
+  ProcessToIdle(context_);
+}
+
 void FormDialog::Give(const AnswerLine& answer) {
   using V = AnswerLine::Verb;
   refusal_.reset();
@@ -579,13 +608,15 @@ void FormDialog::Give(const AnswerLine& answer) {
     }
   } else if (shown && shown->kind == "grid" && answer.verb == V::DblClick && answer.number > 0) {
     DoubleClickRow(*shown, answer.number - 1);
+  } else if (answer.verb == V::Key) {
+    PressKey(answer.text == "enter" ? css::awt::Key::RETURN : css::awt::Key::ESCAPE);
   }
   const bool given = inputs_ != inputs_before;
   if (!given) {
     // Inputs LibreOffice's controls offer no way to give (the wheel, the
-    // close box, Enter and Escape, a double-click where the grid has no
-    // row), and inputs on controls the dialog does not show: straight to
-    // the form, which refuses what the user could not do.
+    // close box, a double-click where the grid has no row), and inputs on
+    // controls the dialog does not show: straight to the form, which
+    // refuses what the user could not do.
     pending_.reset();
     Input([&] {
       switch (answer.verb) {

@@ -61,6 +61,7 @@ class FormDialog {
   void Pressed(int control);
   void DoubleClicked(int control, int x, int y);
   void Closing();
+  void KeyPressed(sal_Int16 key);
 
  private:
   struct Shown {
@@ -79,6 +80,8 @@ class FormDialog {
   void ShowGrid(Shown& shown, const GridView& grid);
   // Double-clicks the grid's row (0-based) with the mouse, as a user does.
   void DoubleClickRow(const Shown& grid, int row);
+  // Presses the key in the dialog, as a user does.
+  void PressKey(sal_Int16 key);
   // The control of that name (ASCII case-insensitive); null for one the dialog does not show.
   Shown* Find(const std::string& name);
   static std::string TextOf(const Shown& shown);
@@ -94,7 +97,8 @@ class FormDialog {
   bool updating_ = false;  // the dialog is being refreshed: its events are not the user's
   bool closed_ = false;
   int inputs_ = 0;  // the user's inputs so far
-  bool stays_open_ = false;  // the close box was pressed and the form stayed open
+  bool stays_open_ = false;
+  bool escape_ = false;  // Escape was pressed: the dialog's closing is the form's Escape  // the close box was pressed and the form stayed open
   std::optional<AnswerLine> pending_;  // the answer being given to a control
   std::optional<std::string> refusal_;
 };
