@@ -38,7 +38,8 @@ void Make(const std::string& path, long cells) {
       if (r % 5 == 0) sheet.SetStyle(r, c, unlocked);
     }
     sheet.SetValue(r, 19, xlsx::Value::Text("合计"));
-    sheet.SetFormula(r, 20, "SUM(B" + std::to_string(r) + ":R" + std::to_string(r) + ")", xlsx::Value::Number(sum));
+    sheet.SetFormula(r, 20, "SUM(B" + std::to_string(r) + ":R" + std::to_string(r) + ")",
+                     xlsx::Value::Number(sum));
   }
   sheet.SetColumnWidth(1, 1, 14);
   book->Save(path);
@@ -69,7 +70,8 @@ int Run(const std::string& path) {
   sheet.SetValue((first_row + last_row) / 2, 3, xlsx::ConvertTypedText("4711"));
   book->Save(path);
   book.reset();
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   std::printf("ms=%.1f cpu_ms=%.1f peak_kb=%ld\n", ms, CpuMs() - cpu_start, PeakKb());
   return 0;
 }

@@ -21,11 +21,20 @@ namespace {
 
 void Escape(std::string& out, const char* text, bool attribute) {
   for (const char* p = text; *p; ++p) switch (*p) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += attribute ? "&quot;" : "\""; break;
-      default: out += *p;
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += attribute ? "&quot;" : "\"";
+        break;
+      default:
+        out += *p;
     }
 }
 
@@ -33,8 +42,9 @@ const char* Text(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s)
 
 // The part written back from the reader, with cell's element replaced.
 std::string Rewrite(const std::string& part, const std::string& cell) {
-  xmlTextReaderPtr reader = xmlReaderForMemory(part.data(), static_cast<int>(part.size()), nullptr, nullptr,
-                                               XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_COMPACT);
+  xmlTextReaderPtr reader =
+      xmlReaderForMemory(part.data(), static_cast<int>(part.size()), nullptr, nullptr,
+                         XML_PARSE_NONET | XML_PARSE_HUGE | XML_PARSE_COMPACT);
   if (!reader) throw std::runtime_error("the sheet cannot be read");
   std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
   out.reserve(part.size() + 64);
@@ -50,7 +60,8 @@ std::string Rewrite(const std::string& part, const std::string& cell) {
         xmlFree(r);
         if (typed) {
           xmlChar* s = xmlTextReaderGetAttribute(reader, BAD_CAST "s");
-          out += "<c r=\"" + cell + "\"" + (s ? " s=\"" + std::string(Text(s)) + "\"" : "") + "><v>4711</v></c>";
+          out += "<c r=\"" + cell + "\"" + (s ? " s=\"" + std::string(Text(s)) + "\"" : "") +
+                 "><v>4711</v></c>";
           xmlFree(s);
           status = xmlTextReaderNext(reader);
           continue;
@@ -72,7 +83,8 @@ std::string Rewrite(const std::string& part, const std::string& cell) {
       out += name;
       out += '>';
     } else if (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA ||
-               type == XML_READER_TYPE_WHITESPACE || type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE) {
+               type == XML_READER_TYPE_WHITESPACE ||
+               type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE) {
       Escape(out, Text(xmlTextReaderConstValue(reader)), false);
     }
     status = xmlTextReaderRead(reader);
@@ -113,7 +125,8 @@ int main(int argc, char** argv) {
   }
   const char* part_name = "xl/worksheets/sheet1.xml";
   zip_stat_t st;
-  zip_file_t* file = zip_stat(archive, part_name, 0, &st) == 0 ? zip_fopen(archive, part_name, 0) : nullptr;
+  zip_file_t* file =
+      zip_stat(archive, part_name, 0, &st) == 0 ? zip_fopen(archive, part_name, 0) : nullptr;
   if (!file) {
     std::fprintf(stderr, "no first sheet in %s\n", argv[1]);
     return 1;
@@ -134,7 +147,9 @@ int main(int argc, char** argv) {
         source && old >= 0 && zip_delete(archive, static_cast<zip_uint64_t>(old)) == 0
             ? zip_file_add(archive, part_name, source, 0)
             : -1;
-    if (index < 0 || zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6) != 0 ||
+    if (index < 0 ||
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6) !=
+            0 ||
         zip_close(archive) != 0)
       throw std::runtime_error(zip_strerror(archive));
   } catch (const std::exception& e) {
@@ -142,7 +157,8 @@ int main(int argc, char** argv) {
     zip_discard(archive);
     return 1;
   }
-  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   std::printf("ms=%.1f cpu_ms=%.1f peak_kb=%ld\n", ms, CpuMs() - cpu_start, PeakKb());
   return 0;
 }

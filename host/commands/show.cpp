@@ -77,23 +77,23 @@ void ShowSheet(std::ostream& out, xlsx::Workbook& book, int position, bool json,
         << (position == book.active_sheet() ? ", active" : "") << "\n";
   }
   bool first_cell = true;
-  for (const auto& [r, row] : s.rows())
-    for (const auto& [c, cell] : row.cells) {
-      std::string text = CellText(cell.value);
-      bool locked = s.Locked(r, c);
-      int color = s.ColorIndex(r, c);
-      std::string ref = xlsx::CellName(r, c);
-      if (json) {
-        out << (first_cell ? "" : ",") << "\n      {\"ref\": \"" << ref << "\", \"text\": " << Json(text)
-            << ", \"locked\": " << (locked ? "true" : "false") << ", \"colorIndex\": " << color;
-        if (cell.has_formula) out << ", \"formula\": " << Json("=" + cell.formula);
-        out << "}";
-      } else {
-        out << "  " << ref << "\t" << (locked ? "locked" : "unlocked") << "\tfill " << color << "\t" << text
-            << (cell.has_formula ? "\t(=" + cell.formula + ")" : "") << "\n";
-      }
-      first_cell = false;
+  s.ForEachCell([&](int r, int c, const xlsx::Cell& cell) {
+    std::string text = CellText(cell.value);
+    bool locked = s.Locked(r, c);
+    int color = s.ColorIndex(r, c);
+    std::string ref = xlsx::CellName(r, c);
+    if (json) {
+      out << (first_cell ? "" : ",") << "\n      {\"ref\": \"" << ref
+          << "\", \"text\": " << Json(text) << ", \"locked\": " << (locked ? "true" : "false")
+          << ", \"colorIndex\": " << color;
+      if (cell.has_formula) out << ", \"formula\": " << Json("=" + cell.formula);
+      out << "}";
+    } else {
+      out << "  " << ref << "\t" << (locked ? "locked" : "unlocked") << "\tfill " << color << "\t"
+          << text << (cell.has_formula ? "\t(=" + cell.formula + ")" : "") << "\n";
     }
+    first_cell = false;
+  });
   if (json) out << (first_cell ? "]}" : "\n    ]}");
 }
 

@@ -20,16 +20,13 @@ std::vector<Figure> ReadFigures(const std::string& path) {
   for (int position = 1; position <= kDataSheets && position <= book->SheetCount(); ++position) {
     const xlsx::Worksheet& sheet = book->Sheet(position);
     if (!sheet.IsWorksheet()) continue;
-    for (const auto& [row, cells] : sheet.rows()) {
-      if (row >= kBookkeepingRow) break;
-      for (const auto& [column, cell] : cells.cells) {
-        if (cell.has_formula || sheet.Locked(row, column)) continue;
-        if (cell.value.type == xlsx::ValueType::Number)
-          figures.push_back({position, row, column, xlsx::GeneralNumberText(cell.value.number)});
-        else if (cell.value.type == xlsx::ValueType::Text && !cell.value.text.empty())
-          figures.push_back({position, row, column, cell.value.text});
-      }
-    }
+    sheet.ForEachCell([&](int row, int column, const xlsx::Cell& cell) {
+      if (row >= kBookkeepingRow || cell.has_formula || sheet.Locked(row, column)) return;
+      if (cell.value.type == xlsx::ValueType::Number)
+        figures.push_back({position, row, column, xlsx::GeneralNumberText(cell.value.number)});
+      else if (cell.value.type == xlsx::ValueType::Text && !cell.value.text.empty())
+        figures.push_back({position, row, column, cell.value.text});
+    });
   }
   return figures;
 }

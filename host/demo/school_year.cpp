@@ -206,9 +206,10 @@ class YearWalk {
       const xlsx::Worksheet& made = book->Sheet(sheet);
       const xlsx::Worksheet& from = blank->Sheet(sheet);
       for (const auto& [row, cells] : made.rows())
-        for (const auto& [column, cell] : cells.cells)
-          if (made.Locked(row, column) != from.Locked(row, column))
-            (made.Locked(row, column) ? locked : unlocked) += " " + xlsx::CellName(row, column);
+        for (const xlsx::PackedCell& cell : cells.cells)
+          if (made.Locked(row, cell.column) != from.Locked(row, cell.column))
+            (made.Locked(row, cell.column) ? locked : unlocked) +=
+                " " + xlsx::CellName(row, cell.column);
       if (!locked.empty()) {
         out_ << "  locked for this school on " << made.name() << ":" << locked << "\n";
         if (!locked_cell_) {

@@ -223,3 +223,45 @@ TEST(ForeignWorkbooks, WhatTheModelDoesNotUseStays) {
   s.SetValue(1, 1, Value::Text("text"));
   EXPECT_TRUE(Contains(testzip::Get(Saved(*book), "xl/worksheets/sheet1.xml"), R"(<c r="A1" t="s">)"));
 }
+
+// What a cell or a row carries that the model does not know goes back as it
+// came, namespace declarations on the element itself included; a sheet typed
+// into is written from the model at every later save too.
+TEST(ForeignWorkbooks, UnknownPartsOfCellsAndRowsStay) {
+  const std::string x14ac = "http://schemas.microsoft.com/office/spreadsheetml/2009/9/ac";
+  std::string data =
+      "<row r=\"1\" spans=\"1:3\" xmlns:x14ac=\"" + x14ac +
+      "\" x14ac:dyDescent=\"0.25\" outlineLevel=\"1\">"
+      R"(<c r="A1" cm="1"><f t="array" ref="A1:A2" aca="0">B1:B2*2</f><v>2</v></c>)"
+      R"(<c r="B1" vm="3" t="e"><v>#N/A</v></c>)"
+      R"(<c r="C1" t="inlineStr"><is><r><rPr><b/></rPr><t>粗</t></r><r><t> &amp; plain</t></r></is></c>)"
+      R"(</row><row r="3" ht="30" customHeight="1" thickBot="1"><c r="A3" t="b"><v>1</v></c></row>)";
+  auto parts =
+      Book({{"S", Sheet(data)}, {"Other", Sheet(R"(<row r="1"><c r="A1"><v>5</v></c></row>)")}});
+  auto book = Workbook::LoadFromMemory(testzip::Pack(parts), "p.xlsx");
+  auto& s = book->Sheet(1);
+  EXPECT_EQ(s.GetValue(1, 2), Value::Err("#N/A"));
+  EXPECT_EQ(s.GetValue(1, 3).text, "粗 & plain");
+  EXPECT_EQ(s.GetValue(3, 1), Value::Bool(true));
+  EXPECT_EQ(s.Find(1, 1)->formula_attrs, R"( t="array" ref="A1:A2" aca="0")");
+  for (int save = 1; save <= 2; ++save) {
+    s.SetValue(5, save, Value::Text("typed " + std::to_string(save)));
+    auto out = Saved(*book);
+    std::string sheet = testzip::Get(out, "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(ElementsOutsideTheNamespace(sheet), std::vector<std::string>{}) << sheet;
+    for (const std::string& kept :
+         {" xmlns:x14ac=\"" + x14ac + "\" x14ac:dyDescent=\"0.25\" outlineLevel=\"1\"",
+          std::string(
+              R"(<c r="A1" cm="1"><f t="array" ref="A1:A2" aca="0">B1:B2*2</f><v>2</v></c>)"),
+          std::string(R"(<c r="B1" t="e" vm="3"><v>#N/A</v></c>)"),
+          std::string(R"(ht="30" customHeight="1" thickBot="1")")})
+      EXPECT_TRUE(Contains(sheet, kept)) << kept << "\n" << sheet;
+    EXPECT_EQ(testzip::Get(out, "xl/worksheets/sheet2.xml"),
+              testzip::Get(parts, "xl/worksheets/sheet2.xml"))
+        << "untouched, as read";
+    auto again = Workbook::LoadFromMemory(testzip::Pack(out), "p.xlsx");
+    EXPECT_EQ(again->Sheet(1).GetValue(5, 1).text, "typed 1");
+    EXPECT_EQ(again->Sheet(1).GetValue(1, 3).text, "粗 & plain");
+    EXPECT_EQ(again->Sheet(1).Find(1, 3)->rich, s.Find(1, 3)->rich);
+  }
+}

@@ -222,6 +222,30 @@ TEST(Package, RefusesWhatItCannotRead) {
     cases.push_back({std::string("shared string index '") + index + "'", testzip::Pack(odd_index),
                      ErrorKind::Malformed, "shared string"});
   }
+  // Sheets are read as they stream by: what the reader refuses is refused whole.
+  const std::pair<const char*, const char*> bad_sheets[] = {
+      {"<worksheet><sheetData><row r=\"1\"><c "
+       "r=\"A1\"><v>1</v></c></row>\n<row></sheetData></worksheet>",
+       "not well-formed XML (line 2"},
+      {"<?xml version=\"1.0\"?><!DOCTYPE worksheet><worksheet><sheetData/></worksheet>",
+       "document type"},
+      {"<workbook><sheetData/></workbook>", "root is not a worksheet"},
+      {"", "not well-formed XML"},
+      {"<worksheet><sheetData><row r=\"2\"/><row r=\"1\"/></sheetData></worksheet>",
+       "out of order"},
+      {"<worksheet><sheetData><row r=\"1\"><c r=\"A2\"/></row></sheetData></worksheet>",
+       "not in its row"},
+      {"<worksheet><sheetData><row><c r=\"B1\"/><c r=\"A1\"/></row></sheetData></worksheet>",
+       "out of order"},
+      {"<worksheet><sheetData><row><c><v>12abc</v></c></row></sheetData></worksheet>",
+       "holds the number '12abc'"},
+  };
+  for (const auto& [xml, says] : bad_sheets) {
+    auto bad_sheet = Package();
+    testzip::Put(bad_sheet, "xl/worksheets/sheet2.xml", xml);
+    cases.push_back(
+        {std::string("sheet ") + xml, testzip::Pack(bad_sheet), ErrorKind::Malformed, says});
+  }
   // Two sheets over one part: a value typed into one would be lost on saving.
   auto shared_part = Package();
   std::string one_part = kWorkbook;

@@ -72,7 +72,8 @@ std::vector<Box> Boxes(const xlsx::Worksheet& sheet, const PageLayout& layout) {
   std::vector<Box> boxes;
   for (const auto& [row, row_data] : sheet.rows()) {
     if (row < layout.first_row || row > layout.last_row) continue;
-    for (const auto& [column, cell] : row_data.cells) {
+    for (const xlsx::PackedCell& cell : row_data.cells) {
+      const int column = cell.column;
       if (column < layout.first_column || column > layout.last_column) continue;
       Area area{row, column, row, column};
       if (const Area* merge = MergeAt(merges, row, column)) {
@@ -132,7 +133,8 @@ std::vector<Line> BorderLines(const xlsx::Worksheet& sheet, const PageLayout& la
   };
   for (const auto& [row, row_data] : sheet.rows()) {
     if (row < layout.first_row || row > layout.last_row) continue;
-    for (const auto& [column, cell] : row_data.cells) {
+    for (const xlsx::PackedCell& cell : row_data.cells) {
+      const int column = cell.column;
       if (column < layout.first_column || column > layout.last_column) continue;
       const xlsx::Borders b = styles.BordersOf(sheet.StyleAt(row, column));
       add(true, row, column, b.left);

@@ -34,8 +34,8 @@ bool ParseReference(const xlsx::Worksheet& own, std::string_view formula, const 
 }
 
 xlsx::Value ShownValue(const xlsx::Worksheet& sheet, int row, int column, int depth) {
-  const xlsx::Cell* cell = sheet.Find(row, column);
-  if (cell == nullptr) return {};
+  const std::optional<xlsx::Cell> cell = sheet.Find(row, column);
+  if (!cell) return {};
   if (!cell->has_formula || depth >= kMaxReferenceDepth) return cell->value;
   const xlsx::Worksheet* target = nullptr;
   int r = 0, c = 0;

@@ -1,6 +1,10 @@
 #pragma once
 // What a workbook keeps of its package besides the model.
+#include <cstdint>
+#include <deque>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -22,6 +26,41 @@ struct SharedStringTable {
   std::string root_attrs;  // the root's namespace declarations and other attributes
 };
 
+// Every text of the workbook's cells (and error values), each cell holding
+// the index of its entry: the shared strings as read first, at their own
+// indices, then the texts read inline or set since, each kept once.
+class TextPool {
+ public:
+  SharedStringTable shared;
+
+  const std::string& Text(std::uint32_t entry) const {
+    return entry < shared.items.size() ? shared.items[entry].text
+                                       : added_[entry - shared.items.size()].text;
+  }
+  const std::string& Rich(std::uint32_t entry) const {
+    return entry < shared.items.size() ? shared.items[entry].rich
+                                       : added_[entry - shared.items.size()].rich;
+  }
+  // An entry of the shared strings as read (written back at its index).
+  bool IsShared(std::uint32_t entry) const { return entry < shared.items.size(); }
+  std::uint32_t Add(std::string_view text, std::string_view rich = {}) {
+    auto found = index_.find(text);
+    if (found != index_.end() && added_[found->second - shared.items.size()].rich == rich)
+      return found->second;
+    const auto entry = static_cast<std::uint32_t>(shared.items.size() + added_.size());
+    added_.push_back({std::string(text), std::string(rich)});
+    index_.try_emplace(added_.back().text, entry);
+    return entry;
+  }
+
+ private:
+  struct Entry {
+    std::string text, rich;
+  };
+  std::deque<Entry> added_;  // a deque: the index's keys view its texts
+  std::unordered_map<std::string_view, std::uint32_t> index_;
+};
+
 struct Workbook::Impl {
   // Every part as read, in package order; written back unchanged unless the
   // model produces it.
@@ -29,7 +68,7 @@ struct Workbook::Impl {
   std::string workbook_part = "xl/workbook.xml";
   std::string styles_part = "xl/styles.xml";
   std::string shared_strings_part;  // empty when the package has none
-  SharedStringTable shared_strings;
+  TextPool texts;
   xmlDoc* workbook_doc = nullptr;
   xmlDoc* workbook_rels = nullptr;
   xmlDoc* content_types = nullptr;
@@ -39,6 +78,13 @@ struct Workbook::Impl {
   // from then on (unchanged, the parts are written back as read).
   bool workbook_changed = false, rels_changed = false, types_changed = false;
   std::string name;               // the file name, for messages
+
+  // A sheet's part the model writes from now on: its bytes as read are let
+  // go (the part keeps its place in the package).
+  void ReleasePart(const std::string& part) {
+    for (auto& [name, bytes] : parts)
+      if (name == part) std::string().swap(bytes);
+  }
 
   ~Impl() {
     if (workbook_doc) xmlFreeDoc(workbook_doc);

@@ -1,9 +1,14 @@
 #pragma once
 // Helpers shared by the files of the .xlsx model; not part of its API.
 #include <libxml/tree.h>
+#include <libxml/xmlreader.h>
 
+#include <functional>
+
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "excel/xlsx/model.h"
 
@@ -40,15 +45,57 @@ void AppendNode(std::string& out, xmlDoc* doc, xmlNode* node);
 // Parses a part; throws Error(Malformed) naming the part.
 xmlDoc* ParseXml(std::string_view bytes, const std::string& part_name);
 
+// A streaming reader over a part (libxml2's xmlTextReader), with the guards
+// of ParseXml: Read and Next throw Error(Malformed) naming the part.
+class XmlReader {
+ public:
+  XmlReader(std::string_view bytes, const std::string& part_name);
+  ~XmlReader();
+  XmlReader(const XmlReader&) = delete;
+  XmlReader& operator=(const XmlReader&) = delete;
+  xmlTextReader* get() const { return reader_; }
+  bool Read();  // the next node; false at the end
+  // At an element's start: past its end (at its end tag, or at itself when
+  // it is empty).
+  void SkipElement();
+  // At an element's start: its text (of its text children, as NodeText),
+  // the reader left at its end.
+  std::string ElementText();
+  // At an element's start: calls visit at each child element's start; visit
+  // leaves the reader at that child's end. Returns at the element's end.
+  void ForEachChild(const std::function<void()>& visit);
+  // The nodes kept with xmlTextReaderPreserve, once the reader is at the end;
+  // the caller owns the document.
+  xmlDoc* TakeDocument();
+
+ private:
+  [[noreturn]] void Fail();
+  xmlTextReader* reader_ = nullptr;
+  std::string part_;
+  std::string error_;  // the parser's first message, "line N: ..."
+};
+
 struct DocDeleter {
   void operator()(xmlDoc* d) const { if (d) xmlFreeDoc(d); }
 };
+
+// What a few cells keep beside their packed form: a formula, and raw
+// attributes of <c> the model does not know.
+struct CellSide {
+  bool has_formula = false;
+  std::string formula, formula_attrs, extra_attrs;
+  bool empty() const {
+    return !has_formula && formula.empty() && formula_attrs.empty() && extra_attrs.empty();
+  }
+};
+using CellSides = std::map<std::pair<int, int>, CellSide>;  // by (row, column)
 
 struct Worksheet::Impl {
   std::string part;          // xl/worksheets/sheet1.xml
   std::string rel_id;        // r:id in workbook.xml
   std::string sheet_id;      // sheetId
   xmlDoc* doc = nullptr;     // the sheet's XML without its sheetData, cols, mergeCells
+  CellSides sides;
   bool dirty = true;         // changed since it was read
   bool read_active = false;  // the active sheet when read (its view says so)
   ~Impl() { if (doc) xmlFreeDoc(doc); }

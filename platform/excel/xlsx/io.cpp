@@ -16,8 +16,9 @@
 #include <unordered_map>
 
 #include "excel/xlsx/book_impl.h"
-#include "platform/win/replacing_write.h"
+#include "excel/xlsx/shared_formula.h"
 #include "excel/xlsx/styles_impl.h"
+#include "platform/win/replacing_write.h"
 
 namespace xlsx {
 
@@ -116,6 +117,12 @@ long long ParseIndex(std::string_view s) {
   return ec == std::errc() && ptr == s.data() + s.size() ? v : -1;
 }
 
+void AppendInt(std::string& out, long long n) {
+  char buf[24];
+  auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, n);
+  out.append(buf, static_cast<std::size_t>(ptr - buf));
+}
+
 void AppendNumber(std::string& out, double d) {
   char buf[40];
   auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, d);
@@ -128,6 +135,36 @@ using SharedString = SharedStringTable::Item;
 std::string PrefixOf(const xmlNode* node) {
   return node->ns && node->ns->prefix ? reinterpret_cast<const char*>(node->ns->prefix) + std::string(":")
                                       : std::string();
+}
+
+// The element or attribute at a reader.
+const char* ReaderLocalName(xmlTextReader* r) {
+  const xmlChar* name = xmlTextReaderConstLocalName(r);
+  return name ? reinterpret_cast<const char*>(name) : "";
+}
+std::string ReaderValue(xmlTextReader* r) {
+  const xmlChar* value = xmlTextReaderConstValue(r);
+  return value ? reinterpret_cast<const char*>(value) : "";
+}
+bool IsTrue(const std::string& value) { return value == "1" || value == "true" || value == "on"; }
+
+// The attributes of the element at a reader: take(name) is called with the
+// name of each attribute in no namespace (nullptr for the others and for
+// namespace declarations) and tells whether it took it; the rest is appended
+// to raw as written (` name="value"`), to go back into the file.
+template <typename Take>
+void ForEachAttribute(xmlTextReader* r, Take take, std::string& raw) {
+  if (xmlTextReaderMoveToFirstAttribute(r) != 1) return;
+  do {
+    const bool plain = !xmlTextReaderConstPrefix(r) && !xmlTextReaderIsNamespaceDecl(r);
+    if (take(plain ? ReaderLocalName(r) : nullptr)) continue;
+    raw += ' ';
+    raw += reinterpret_cast<const char*>(xmlTextReaderConstName(r));
+    raw += "=\"";
+    AppendEscaped(raw, ReaderValue(r), true);
+    raw += '"';
+  } while (xmlTextReaderMoveToNextAttribute(r) == 1);
+  xmlTextReaderMoveToElement(r);
 }
 
 // A node's XML carrying the namespace declarations it needs, to stand in
@@ -195,15 +232,18 @@ int Rank(const char* name) {
 }
 
 // The shared-string table of a save: the table as read, in its order, and
-// the strings added since.
+// the strings added since. A cell holding a string as read keeps its index.
 class SstBuilder {
  public:
-  explicit SstBuilder(const SharedStringTable& table) : table_(table) {
-    for (std::size_t i = 0; i < table.items.size(); ++i)
-      index_.try_emplace(Key(table.items[i].text, table.items[i].rich), static_cast<int>(i));
-  }
-  int Index(const std::string& text, const std::string& rich) {
+  explicit SstBuilder(const TextPool& texts) : texts_(texts), table_(texts.shared) {}
+  int Index(std::uint32_t entry) {
     ++count_;
+    if (texts_.IsShared(entry)) return static_cast<int>(entry);
+    if (index_.empty())
+      for (std::size_t i = 0; i < table_.items.size(); ++i)
+        index_.try_emplace(Key(table_.items[i].text, table_.items[i].rich), static_cast<int>(i));
+    const std::string& text = texts_.Text(entry);
+    const std::string& rich = texts_.Rich(entry);
     auto [it, inserted] =
         index_.try_emplace(Key(text, rich), static_cast<int>(table_.items.size() + added_.size()));
     if (inserted) added_.push_back({text, rich, {}});
@@ -242,8 +282,9 @@ class SstBuilder {
     key += rich;
     return key;
   }
+  const TextPool& texts_;
   const SharedStringTable& table_;
-  std::unordered_map<std::string, int> index_;
+  std::unordered_map<std::string, int> index_;  // built at the first string added
   std::vector<SharedString> added_;
   long count_ = 0;
 };
@@ -408,18 +449,18 @@ struct Io {
     }
 
     // Shared strings.
-    std::vector<SharedString>& sst = impl.shared_strings.items;
+    SharedStringTable& shared = impl.texts.shared;
     if (!impl.shared_strings_part.empty()) {
       if (const std::string* s = FindPart(impl.parts, impl.shared_strings_part)) {
         std::unique_ptr<xmlDoc, DocDeleter> doc(ParseXml(*s, impl.shared_strings_part));
         xmlNode* root = xmlDocGetRootElement(doc.get());
-        impl.shared_strings.prefix = PrefixOf(root);
-        impl.shared_strings.root_attrs = RootAttributes(root, {"count", "uniqueCount"});
+        shared.prefix = PrefixOf(root);
+        shared.root_attrs = RootAttributes(root, {"count", "uniqueCount"});
         for (xmlNode* si = root->children; si; si = si->next)
           if (Is(si, "si")) {
-            sst.emplace_back();
-            ReadRst(si, sst.back());
-            AppendNode(sst.back().xml, doc.get(), si);
+            shared.items.emplace_back();
+            ReadRst(si, shared.items.back());
+            AppendNode(shared.items.back().xml, doc.get(), si);
           }
       }
     }
@@ -454,7 +495,8 @@ struct Io {
                         " with another sheet.");
       const std::string* data = FindPart(impl.parts, sheet->impl_->part);
       if (!data) throw malformed("the part " + sheet->impl_->part + " of the sheet '" + sheet->name_ + "' is missing.");
-      if (EndsWith(rel->second.first, "/worksheet")) ReadSheet(*book, *sheet, *data, sst);
+      if (EndsWith(rel->second.first, "/worksheet"))
+        ReadSheet(*sheet, *data);
       else sheet->opaque_ = true;  // a chart, dialog or macro sheet: its part is kept as read
       book->sheets_.push_back(std::move(sheet));
     }
@@ -468,16 +510,39 @@ struct Io {
     return book;
   }
 
-  static void ReadSheet(Workbook& book, Worksheet& sheet, const std::string& data, const std::vector<SharedString>& sst) {
-    (void)book;
+  // The cells are read as they stream by; of the rest of the sheet's XML
+  // the elements the model does not produce are kept as a document.
+  static void ReadSheet(Worksheet& sheet, const std::string& data) {
     const std::string& part = sheet.impl_->part;
-    xmlDoc* doc = ParseXml(data, part);
-    sheet.impl_->doc = doc;
-    xmlNode* root = xmlDocGetRootElement(doc);
     auto malformed = [&](const std::string& what) {
       return Error(ErrorKind::Malformed, "The part " + part + " is not a valid worksheet: " + what);
     };
-    if (!Is(root, "worksheet")) throw malformed("its root is not a worksheet.");
+    {
+      XmlReader reader(data, part);
+      xmlTextReader* r = reader.get();
+      bool more = reader.Read();
+      while (more && xmlTextReaderNodeType(r) != XML_READER_TYPE_ELEMENT) more = reader.Read();
+      if (more) {
+        if (std::strcmp(ReaderLocalName(r), "worksheet") != 0)
+          throw malformed("its root is not a worksheet.");
+        // Each child but the cells is kept whole (the root with it); the
+        // root itself is kept at its end.
+        reader.ForEachChild([&] {
+          if (std::strcmp(ReaderLocalName(r), "sheetData") == 0) {
+            ReadSheetData(sheet, reader, malformed);
+          } else {
+            xmlTextReaderExpand(r);
+            xmlTextReaderPreserve(r);
+            reader.SkipElement();
+          }
+        });
+        xmlTextReaderPreserve(r);
+        while (reader.Read()) {
+        }
+      }
+      sheet.impl_->doc = reader.TakeDocument();
+    }
+    xmlNode* root = xmlDocGetRootElement(sheet.impl_->doc);
     std::vector<xmlNode*> drop;
     for (xmlNode* c = root->children; c; c = c->next) {
       if (c->type != XML_ELEMENT_NODE) {
@@ -485,8 +550,7 @@ struct Io {
         continue;
       }
       if (Is(c, "sheetData")) {
-        ReadSheetData(sheet, c, sst, malformed);
-        drop.push_back(c);
+        drop.push_back(c);  // read above
       } else if (Is(c, "cols")) {
         for (xmlNode* col = c->children; col; col = col->next) {
           if (!Is(col, "col")) continue;
@@ -588,72 +652,145 @@ struct Io {
     return sel;
   }
 
+  // The cells of <sheetData>, the reader at its start; left at its end.
   template <typename Malformed>
-  static void ReadSheetData(Worksheet& sheet, xmlNode* data, const std::vector<SharedString>& sst, Malformed malformed) {
+  static void ReadSheetData(Worksheet& sheet, XmlReader& reader, Malformed malformed) {
+    xmlTextReader* r = reader.get();
+    TextPool& texts = sheet.book_->impl_->texts;
+    CellSides& sides = sheet.impl_->sides;
+    std::vector<PackedCell> cells;  // of the row being read
     int row_number = 0;
-    for (xmlNode* rn = data->children; rn; rn = rn->next) {
-      if (!Is(rn, "row")) continue;
-      int r = HasAttr(rn, "r") ? ParseInt(Attr(rn, "r"), 0) : row_number + 1;
-      if (r < 1 || r > kMaxRows || r <= row_number) throw malformed("a row number is out of order or bounds.");
-      row_number = r;
-      Row& row = sheet.rows_[r];
-      double ht;
-      if (HasAttr(rn, "ht") && ParseDouble(Attr(rn, "ht"), ht)) row.height = ht;
-      row.custom_height = BoolAttr(rn, "customHeight", false);
-      row.hidden = BoolAttr(rn, "hidden", false);
-      if (BoolAttr(rn, "customFormat", false)) row.style = ParseInt(Attr(rn, "s"), 0);
-      row.extra_attrs = OtherAttrs(rn, {"r", "ht", "customHeight", "hidden", "s", "customFormat", "spans"});
-      int col_number = 0;
-      for (xmlNode* cn = rn->children; cn; cn = cn->next) {
-        if (!Is(cn, "c")) continue;
-        int rr = r, cc = col_number + 1;
-        if (HasAttr(cn, "r") && (!ParseCellName(Attr(cn, "r"), rr, cc) || rr != r))
-          throw malformed("the cell reference '" + Attr(cn, "r") + "' is not in its row.");
-        if (cc <= col_number || cc > kMaxColumns) throw malformed("cells of row " + std::to_string(r) + " are out of order.");
-        col_number = cc;
-        Cell& cell = row.cells[cc];
-        cell.style = ParseInt(Attr(cn, "s"), 0);
-        cell.extra_attrs = OtherAttrs(cn, {"r", "s", "t"});
-        std::string t = Attr(cn, "t");
-        xmlNode* v = FirstChild(cn, "v");
-        if (xmlNode* f = FirstChild(cn, "f")) {
-          cell.has_formula = true;
-          cell.formula = NodeText(f);
-          cell.formula_attrs = OtherAttrs(f, {});
-        }
-        std::string vt = v ? NodeText(v) : std::string();
-        // <v/>: no cached value (formulas written by Python tools), but for a
-        // formula's text result, which may be the empty text.
-        if (vt.empty() && t != "str") v = nullptr;
-        if (t == "s") {
-          if (v) {
-            const long long idx = ParseIndex(vt);
-            if (idx < 0 || static_cast<unsigned long long>(idx) >= sst.size())
-              throw malformed("the cell " + CellName(r, cc) + " refers to a shared string that does not exist.");
-            cell.value = Value::Text(sst[static_cast<std::size_t>(idx)].text);
-            cell.rich = sst[static_cast<std::size_t>(idx)].rich;
-          }
-        } else if (t == "inlineStr") {
-          if (xmlNode* is = FirstChild(cn, "is")) {
-            SharedString s;
-            ReadRst(is, s);
-            cell.value = Value::Text(s.text);
-            cell.rich = s.rich;
-          }
-        } else if (t == "str" || t == "d") {
-          if (v) cell.value = Value::Text(DecodeExcelEscapes(vt));
-          cell.iso_date = t == "d";
-        } else if (t == "b") {
-          if (v) cell.value = Value::Bool(vt == "1" || vt == "true");
-        } else if (t == "e") {
-          if (v) cell.value = Value::Err(vt);
-        } else if (v) {
-          double d;
-          if (!ParseDouble(vt, d)) throw malformed("the cell " + CellName(r, cc) + " holds the number '" + vt + "'.");
-          cell.value = Value::Number(d);
-        }
+    reader.ForEachChild([&] {
+      if (std::strcmp(ReaderLocalName(r), "row") != 0) return reader.SkipElement();
+      int rn = row_number + 1;
+      Row row;
+      std::string custom_format, style;
+      ForEachAttribute(
+          r,
+          [&](const char* name) {
+            if (!name) return false;
+            if (!std::strcmp(name, "r"))
+              rn = ParseInt(ReaderValue(r), 0);
+            else if (!std::strcmp(name, "ht")) {
+              double ht;
+              if (ParseDouble(ReaderValue(r), ht)) row.height = ht;
+            } else if (!std::strcmp(name, "customHeight"))
+              row.custom_height = IsTrue(ReaderValue(r));
+            else if (!std::strcmp(name, "hidden"))
+              row.hidden = IsTrue(ReaderValue(r));
+            else if (!std::strcmp(name, "customFormat"))
+              custom_format = ReaderValue(r);
+            else if (!std::strcmp(name, "s"))
+              style = ReaderValue(r);
+            else
+              return std::strcmp(name, "spans") == 0;  // spans: no longer true once typed into
+            return true;
+          },
+          row.extra_attrs);
+      if (rn < 1 || rn > kMaxRows || rn <= row_number)
+        throw malformed("a row number is out of order or bounds.");
+      row_number = rn;
+      if (IsTrue(custom_format)) row.style = ParseInt(style, 0);
+      cells.clear();
+      reader.ForEachChild([&] {
+        if (std::strcmp(ReaderLocalName(r), "c") != 0) return reader.SkipElement();
+        ReadCell(reader, rn, cells, texts, sides, malformed);
+      });
+      row.cells.assign(cells.begin(), cells.end());
+      sheet.rows_.emplace_hint(sheet.rows_.end(), rn, std::move(row));
+    });
+  }
+
+  // One <c>, the reader at its start; left at its end.
+  template <typename Malformed>
+  static void ReadCell(XmlReader& reader, int rn, std::vector<PackedCell>& cells, TextPool& texts,
+                       CellSides& sides, Malformed malformed) {
+    xmlTextReader* r = reader.get();
+    const int last = cells.empty() ? 0 : cells.back().column;
+    int rr = rn, cc = last + 1;
+    std::string ref, t;
+    PackedCell cell;
+    CellSide side;
+    ForEachAttribute(
+        r,
+        [&](const char* name) {
+          if (!name) return false;
+          if (!std::strcmp(name, "r"))
+            ref = ReaderValue(r);
+          else if (!std::strcmp(name, "s"))
+            cell.style = ParseInt(ReaderValue(r), 0);
+          else if (!std::strcmp(name, "t"))
+            t = ReaderValue(r);
+          else
+            return false;
+          return true;
+        },
+        side.extra_attrs);
+    if (!ref.empty() && (!ParseCellName(ref, rr, cc) || rr != rn))
+      throw malformed("the cell reference '" + ref + "' is not in its row.");
+    if (cc <= last || cc > kMaxColumns)
+      throw malformed("cells of row " + std::to_string(rn) + " are out of order.");
+    cell.column = static_cast<std::uint16_t>(cc);
+    bool has_v = false, has_is = false;
+    std::string vt;
+    SharedString inline_string;
+    reader.ForEachChild([&] {
+      const char* name = ReaderLocalName(r);
+      if (!std::strcmp(name, "v") && !has_v) {
+        has_v = true;
+        vt = reader.ElementText();
+      } else if (!std::strcmp(name, "f") && !side.has_formula) {
+        side.has_formula = true;
+        ForEachAttribute(
+            r, [](const char*) { return false; }, side.formula_attrs);
+        side.formula = reader.ElementText();
+      } else if (!std::strcmp(name, "is") && !has_is) {
+        has_is = true;
+        if (xmlNode* is = xmlTextReaderExpand(r)) ReadRst(is, inline_string);
+        reader.SkipElement();
+      } else {
+        reader.SkipElement();
       }
+    });
+    // <v/>: no cached value (formulas written by Python tools), but for a
+    // formula's text result, which may be the empty text.
+    const bool v = has_v && (!vt.empty() || t == "str");
+    auto text = [&](ValueType type, std::uint32_t entry) {
+      cell.type = static_cast<std::uint8_t>(type);
+      cell.text = entry;
+    };
+    if (t == "s") {
+      if (v) {
+        const long long idx = ParseIndex(vt);
+        if (idx < 0 || static_cast<unsigned long long>(idx) >= texts.shared.items.size())
+          throw malformed("the cell " + CellName(rn, cc) +
+                          " refers to a shared string that does not exist.");
+        text(ValueType::Text, static_cast<std::uint32_t>(idx));
+      }
+    } else if (t == "inlineStr") {
+      if (has_is) text(ValueType::Text, texts.Add(inline_string.text, inline_string.rich));
+    } else if (t == "str" || t == "d") {
+      if (v) text(ValueType::Text, texts.Add(DecodeExcelEscapes(vt)));
+      if (t == "d") cell.flags |= PackedCell::kIsoDate;
+    } else if (t == "b") {
+      if (v) {
+        cell.type = static_cast<std::uint8_t>(ValueType::Boolean);
+        cell.number = vt == "1" || vt == "true";
+      }
+    } else if (t == "e") {
+      if (v) text(ValueType::Error, texts.Add(vt));
+    } else if (v) {
+      double d;
+      if (!ParseDouble(vt, d))
+        throw malformed("the cell " + CellName(rn, cc) + " holds the number '" + vt + "'.");
+      cell.type = static_cast<std::uint8_t>(ValueType::Number);
+      cell.number = d;
     }
+    if (!side.empty()) {
+      cell.flags |= PackedCell::kSide;
+      sides.emplace_hint(sides.end(), std::make_pair(rn, cc), std::move(side));
+    }
+    cells.push_back(cell);
   }
 
   // ------------------------------------------------------------ writing
@@ -714,7 +851,7 @@ struct Io {
       cols += "</" + p + "cols>";
       pieces.emplace_back(Rank("cols"), std::move(cols));
     }
-    pieces.emplace_back(Rank("sheetData"), SheetData(sheet, sst, p));
+    pieces.emplace_back(Rank("sheetData"), std::string());  // the cells: written in place below
     if (const Protection& pr = sheet.protection_; pr.sheet || pr.HasPassword() || pr.kept_unprotected) {
       std::string s = "<" + p + "sheetProtection";
       auto attr = [&](const char* name, const std::string& v) {
@@ -769,44 +906,50 @@ struct Io {
     out += LocalName(root);
     out += RootAttributes(root, {});
     out += '>';
-    for (auto& [r, s] : pieces) out += s;
+    for (auto& [r, s] : pieces)
+      if (r == Rank("sheetData"))
+        AppendSheetData(out, sheet, sst, p);
+      else
+        out += s;
     out += "</" + p;
     out += LocalName(root);
     out += '>';
     return out;
   }
 
-  // The shared-formula group a cell's <f> belongs to ("" when none).
-  static std::string SharedIndex(const Cell& cell) {
-    if (cell.formula_attrs.find("t=\"shared\"") == std::string::npos) return {};
-    auto at = cell.formula_attrs.find(" si=\"");
-    if (at == std::string::npos) return {};
-    auto end = cell.formula_attrs.find('"', at + 5);
-    return cell.formula_attrs.substr(at + 5, end == std::string::npos ? std::string::npos : end - at - 5);
+  // The shared-formula group of a cell's <f> ("" when none).
+  static std::string SharedIndex(const CellSide& side) {
+    return RawAttr(side.formula_attrs, "t") == "shared" ? RawAttr(side.formula_attrs, "si")
+                                                        : std::string();
   }
 
   // The cells, their elements with prefix p.
-  static std::string SheetData(const Worksheet& sheet, SstBuilder& sst, const std::string& p) {
+  static void AppendSheetData(std::string& out, const Worksheet& sheet, SstBuilder& sst,
+                              const std::string& p) {
+    const TextPool& texts = sheet.book_->impl_->texts;
+    const CellSides& sides = sheet.impl_->sides;
     const std::string row_open = "<" + p + "row r=\"", row_close = "</" + p + "row>";
     const std::string c_open = "<" + p + "c r=\"", c_close = "</" + p + "c>";
     const std::string f_open = "<" + p + "f", f_close = "</" + p + "f>";
     const std::string v_open = "<" + p + "v>", v_close = "</" + p + "v>";
-    std::string out = "<" + p + "sheetData>";
-    out.reserve(64 * 1024);
+    out += "<" + p + "sheetData>";
     // A shared formula whose first cell was overwritten has lost its text:
     // its other cells keep their values and drop the formula.
     std::set<std::string> groups_with_text;
-    for (const auto& [r, row] : sheet.rows_)
-      for (const auto& [c, cell] : row.cells)
-        if (cell.has_formula && !cell.formula.empty()) {
-          std::string si = SharedIndex(cell);
-          if (!si.empty()) groups_with_text.insert(si);
-        }
+    for (const auto& [at, side] : sides)
+      if (side.has_formula && !side.formula.empty()) {
+        std::string si = SharedIndex(side);
+        if (!si.empty()) groups_with_text.insert(si);
+      }
+    static const CellSide kNoSide;
     for (const auto& [r, row] : sheet.rows_) {
       bool attrs = row.height || row.hidden || row.style || !row.extra_attrs.empty() || row.custom_height;
       if (row.cells.empty() && !attrs) continue;
-      std::string rs = std::to_string(r);
-      out += row_open + rs + "\"";
+      char rs[16];
+      const auto rs_size = static_cast<std::size_t>(std::to_chars(rs, rs + sizeof rs, r).ptr - rs);
+      out += row_open;
+      out.append(rs, rs_size);
+      out += '"';
       if (row.style) out += " s=\"" + std::to_string(*row.style) + "\" customFormat=\"1\"";
       if (row.height) {
         out += " ht=\"";
@@ -821,18 +964,27 @@ struct Io {
         continue;
       }
       out += '>';
-      for (const auto& [c, cell] : row.cells) {
-        bool formula = cell.has_formula && !(cell.formula.empty() && !SharedIndex(cell).empty() &&
-                                             !groups_with_text.count(SharedIndex(cell)));
+      for (const PackedCell& cell : row.cells) {
+        const CellSide& side =
+            cell.flags & PackedCell::kSide ? sides.at({r, cell.column}) : kNoSide;
+        bool formula = side.has_formula && !(side.formula.empty() && !SharedIndex(side).empty() &&
+                                             !groups_with_text.count(SharedIndex(side)));
+        const bool iso_date = cell.flags & PackedCell::kIsoDate;
+        const auto type = static_cast<ValueType>(cell.type);
         out += c_open;
-        out += ColumnName(c);
-        out += rs;
+        out += ColumnName(cell.column);
+        out.append(rs, rs_size);
         out += '"';
-        if (cell.style) out += " s=\"" + std::to_string(cell.style) + "\"";
-        const Value& v = cell.value;
+        if (cell.style) {
+          out += " s=\"";
+          AppendInt(out, cell.style);
+          out += '"';
+        }
         const char* t = nullptr;
-        switch (v.type) {
-          case ValueType::Text: t = cell.iso_date ? "d" : formula ? "str" : "s"; break;
+        switch (type) {
+          case ValueType::Text:
+            t = iso_date ? "d" : formula ? "str" : "s";
+            break;
           case ValueType::Boolean: t = "b"; break;
           case ValueType::Error: t = "e"; break;
           default: break;
@@ -842,53 +994,51 @@ struct Io {
           out += t;
           out += '"';
         }
-        out += cell.extra_attrs;
-        if (!formula && v.type == ValueType::Empty) {
+        out += side.extra_attrs;
+        if (!formula && type == ValueType::Empty) {
           out += "/>";
           continue;
         }
         out += '>';
         if (formula) {
           out += f_open;
-          out += cell.formula_attrs;
-          if (cell.formula.empty()) {
+          out += side.formula_attrs;
+          if (side.formula.empty()) {
             out += "/>";
           } else {
             out += '>';
-            AppendEscaped(out, cell.formula);
+            AppendEscaped(out, side.formula);
             out += f_close;
           }
         }
-        switch (v.type) {
-          case ValueType::Text:
-            out += v_open;
-            if (formula || cell.iso_date) AppendEscaped(out, v.text);
-            else out += std::to_string(sst.Index(v.text, cell.rich));
-            out += v_close;
-            break;
-          case ValueType::Number:
-            out += v_open;
-            AppendNumber(out, v.number);
-            out += v_close;
-            break;
-          case ValueType::Boolean:
-            out += v_open;
-            out += v.boolean ? '1' : '0';
-            out += v_close;
-            break;
-          case ValueType::Error:
-            out += v_open;
-            AppendEscaped(out, v.text);
-            out += v_close;
-            break;
-          case ValueType::Empty: break;
+        if (type != ValueType::Empty) {
+          out += v_open;
+          switch (type) {
+            case ValueType::Text:
+              if (formula || iso_date)
+                AppendEscaped(out, texts.Text(cell.text));
+              else
+                AppendInt(out, sst.Index(cell.text));
+              break;
+            case ValueType::Number:
+              AppendNumber(out, cell.number);
+              break;
+            case ValueType::Boolean:
+              out += cell.number != 0 ? '1' : '0';
+              break;
+            case ValueType::Error:
+              AppendEscaped(out, texts.Text(cell.text));
+              break;
+            case ValueType::Empty:
+              break;
+          }
+          out += v_close;
         }
         out += c_close;
       }
       out += row_close;
     }
     out += "</" + p + "sheetData>";
-    return out;
   }
 
   static xmlNode* EnsureChild(xmlNode* root, const char* name) {
@@ -998,7 +1148,7 @@ struct Io {
     };
     std::map<std::string, std::string> generated;
     std::set<std::string> dropped;
-    SstBuilder sst(impl.shared_strings);
+    SstBuilder sst(impl.texts);
     // A sheet the model did not change is written back as read: its shared
     // strings and formats keep their indices.
     for (const auto& s : book.sheets_) {
@@ -1180,18 +1330,12 @@ struct Io {
     std::size_t total = 0;
     for (const auto& p : parts) total += p.second->size();
     out.reserve(total / 3 + 4096);
-    std::string packed;
+    // Packed straight into the package, in pieces: a buffer of a part's
+    // packed bound would cost as much memory as the part.
+    std::vector<char> piece(1 << 16);
     for (const auto& [name, data] : parts) {
       std::uint32_t crc = static_cast<std::uint32_t>(
           crc32(0, reinterpret_cast<const Bytef*>(data->data()), static_cast<uInt>(data->size())));
-      deflateReset(&zs);
-      packed.resize(deflateBound(&zs, static_cast<uLong>(data->size())) + 16);
-      zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data->data()));
-      zs.avail_in = static_cast<uInt>(data->size());
-      zs.next_out = reinterpret_cast<Bytef*>(packed.data());
-      zs.avail_out = static_cast<uInt>(packed.size());
-      if (deflate(&zs, Z_FINISH) != Z_STREAM_END) throw Error(ErrorKind::Io, "The workbook cannot be packed.");
-      std::size_t packed_size = packed.size() - zs.avail_out;
       bool utf8 = std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
       unsigned flags = utf8 ? 0x0800 : 0;
       std::uint32_t offset = static_cast<std::uint32_t>(out.size());
@@ -1202,12 +1346,29 @@ struct Io {
       put16(out, kTime);
       put16(out, kDate);
       put32(out, crc);
-      put32(out, static_cast<std::uint32_t>(packed_size));
+      const std::size_t packed_size_at = out.size();
+      put32(out, 0);  // the packed size, known below
       put32(out, static_cast<std::uint32_t>(data->size()));
       put16(out, static_cast<unsigned>(name.size()));
       put16(out, 0);
       out += name;
-      out.append(packed.data(), packed_size);
+      const std::size_t packed_start = out.size();
+      deflateReset(&zs);
+      zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data->data()));
+      zs.avail_in = static_cast<uInt>(data->size());
+      int status = Z_OK;
+      while (status != Z_STREAM_END) {
+        zs.next_out = reinterpret_cast<Bytef*>(piece.data());
+        zs.avail_out = static_cast<uInt>(piece.size());
+        status = deflate(&zs, Z_FINISH);
+        if (status != Z_OK && status != Z_STREAM_END)
+          throw Error(ErrorKind::Io, "The workbook cannot be packed.");
+        out.append(piece.data(), piece.size() - zs.avail_out);
+      }
+      const std::size_t packed_size = out.size() - packed_start;
+      for (int i = 0; i < 4; ++i)
+        out[packed_size_at + static_cast<std::size_t>(i)] =
+            static_cast<char>((packed_size >> (8 * i)) & 0xFF);
       put32(central, 0x02014B50);
       put16(central, 20);
       put16(central, 20);

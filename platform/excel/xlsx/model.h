@@ -102,6 +102,8 @@ constexpr int kColorIndexNone = -4142;       // xlColorIndexNone: no fill
 constexpr int kColorIndexAutomatic = -4105;  // xlColorIndexAutomatic
 
 // ---------------------------------------------------------------- cells
+// A cell as the model gives it out (Worksheet::Find, ForEachCell): a copy of
+// what the sheet keeps in its compact form.
 struct Cell {
   Value value;               // for a formula: its cached value
   std::string formula;       // without "="; empty when none
@@ -113,8 +115,24 @@ struct Cell {
   std::string extra_attrs;   // other raw attributes of <c> (cm, vm, ph), kept
 };
 
+// A cell as a sheet keeps it: 16 bytes. Texts (and error values) are entries
+// of the workbook's text pool, which begins with the shared strings as read;
+// a formula and raw attributes the model does not know live beside the cells
+// (Worksheet::Impl), for the few cells that have them.
+struct PackedCell {
+  enum Flag : std::uint8_t { kIsoDate = 1, kSide = 2 };
+  std::uint16_t column = 0;
+  std::uint8_t type = 0;  // a ValueType
+  std::uint8_t flags = 0;
+  std::int32_t style = 0;
+  union {
+    double number = 0;   // Number; Boolean as 0 or 1
+    std::uint32_t text;  // Text, Error: the text's entry in the pool
+  };
+};
+
 struct Row {
-  std::map<int, Cell> cells;  // by column
+  std::vector<PackedCell> cells;  // by column, ascending
   std::optional<double> height;
   bool custom_height = false;
   bool hidden = false;
@@ -213,11 +231,10 @@ class Worksheet {
   // without a part: kept as it is, with no cells.
   bool IsWorksheet() const { return !opaque_; }
 
-  // Cells. Find returns null for a cell that is not stored.
-  const Cell* Find(int row, int column) const;
+  // Cells. Find returns nothing for a cell that is not stored.
+  std::optional<Cell> Find(int row, int column) const;
   // Every stored cell, row by row, left to right.
   void ForEachCell(const std::function<void(int row, int column, const Cell& cell)>& visit) const;
-  Cell& At(int row, int column);  // created (with the row's or column's format) if absent
   Value GetValue(int row, int column) const;
   void SetValue(int row, int column, Value value);   // drops a formula
   void SetFormula(int row, int column, std::string formula, Value cached = {});
@@ -281,7 +298,11 @@ class Worksheet {
   friend struct Io;
   explicit Worksheet(Workbook* book);
   void Touch();
-  void DropFormula(int row, int column, Cell& cell);  // of a cell about to be overwritten
+  const PackedCell* Stored(int row, int column) const;
+  PackedCell& Slot(int row, int column);  // created (with the row's or column's format) if absent
+  Cell Unpack(int row, const PackedCell& cell) const;
+  void Store(int row, PackedCell& cell, const Value& value);
+  void DropFormula(int row, int column, PackedCell& cell);  // of a cell about to be overwritten
 
   Workbook* book_;
   std::string name_;

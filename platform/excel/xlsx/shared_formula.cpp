@@ -204,25 +204,22 @@ void SetRawAttr(std::string& attrs, std::string_view name, std::string_view valu
   attrs.insert(at != std::string::npos ? at : attrs.size(), attr);
 }
 
-void HandOnSharedFormula(std::map<int, Row>& rows, int row, int column) {
-  auto r = rows.find(row);
-  if (r == rows.end()) return;
-  auto c = r->second.cells.find(column);
-  if (c == r->second.cells.end()) return;
-  const Cell& master = c->second;
+void HandOnSharedFormula(CellSides& sides, int row, int column) {
+  auto m = sides.find({row, column});
+  if (m == sides.end()) return;
+  const CellSide& master = m->second;
   std::string si = RawAttr(master.formula_attrs, "si");
   if (master.formula.empty() || RawAttr(master.formula_attrs, "t") != "shared" || si.empty()) return;
 
   struct Member {
     int row, column;
-    Cell* cell;
+    CellSide* cell;
   };
   std::vector<Member> members;  // in row order
-  for (auto& [rn, rw] : rows)
-    for (auto& [cn, cell] : rw.cells)
-      if (&cell != &master && cell.has_formula && cell.formula.empty() && RawAttr(cell.formula_attrs, "si") == si &&
-          RawAttr(cell.formula_attrs, "t") == "shared")
-        members.push_back({rn, cn, &cell});
+  for (auto& [at, cell] : sides)
+    if (&cell != &master && cell.has_formula && cell.formula.empty() &&
+        RawAttr(cell.formula_attrs, "si") == si && RawAttr(cell.formula_attrs, "t") == "shared")
+      members.push_back({at.first, at.second, &cell});
   if (members.empty()) return;
 
   const Member& first = members.front();
@@ -239,7 +236,7 @@ void HandOnSharedFormula(std::map<int, Row>& rows, int row, int column) {
     SetRawAttr(m.cell->formula_attrs, "t", "");
     SetRawAttr(m.cell->formula_attrs, "si", "");
   }
-  Cell& heir = *first.cell;
+  CellSide& heir = *first.cell;
   heir.formula = MoveFormula(master.formula, first.row - row, first.column - column);
   heir.formula_attrs = master.formula_attrs;
   std::string ref = CellName(first.row, first.column);

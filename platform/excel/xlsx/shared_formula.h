@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "excel/xlsx/model.h"
+#include "excel/xlsx/internal.h"
 
 namespace xlsx {
 
@@ -24,6 +24,6 @@ void SetRawAttr(std::string& attrs, std::string_view name, std::string_view valu
 // formula of a shared group, the next cell of the group (in row order) takes
 // the formula over, as the spreadsheet does, and the group keeps working:
 // cells beyond the new first cell's rectangle get the formula written out.
-void HandOnSharedFormula(std::map<int, Row>& rows, int row, int column);
+void HandOnSharedFormula(CellSides& sides, int row, int column);
 
 }  // namespace xlsx

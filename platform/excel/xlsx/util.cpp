@@ -1,5 +1,6 @@
 // Small helpers of the .xlsx model: UTF conversions, base64, XML text.
 #include <libxml/parser.h>
+#include <libxml/xmlreader.h>
 
 #include <cstring>
 #include <vector>
@@ -250,32 +251,41 @@ bool HasDoctype(std::string_view bytes) {
   }
   return false;
 }
+
+constexpr int kParseOptions = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
+                              XML_PARSE_COMPACT |
+                              // Real sheets pass libxml2's guard of 10 MB text nodes and deep
+                              // lookups; the package's own Limits bound the sizes.
+                              XML_PARSE_HUGE;
+
+std::string DoctypeMessage(const std::string& part_name) {
+  return "The part " + part_name +
+         " carries a document type declaration, which a workbook never has.";
+}
+
+std::string NotWellFormed(const std::string& part_name, const xmlError* e) {
+  std::string message = "The part " + part_name + " is not well-formed XML";
+  if (e && e->message) {
+    std::string m = e->message;
+    while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
+    message += " (line " + std::to_string(e->line) + ": " + m + ")";
+  }
+  return message + ".";
+}
 }  // namespace
 
 xmlDoc* ParseXml(std::string_view bytes, const std::string& part_name) {
   if (bytes.size() > 0x7FFFFFFF) throw Error(ErrorKind::TooLarge, "The part " + part_name + " is too large.");
-  if (HasDoctype(bytes))
-    throw Error(ErrorKind::Malformed,
-                "The part " + part_name + " carries a document type declaration, which a workbook never has.");
+  if (HasDoctype(bytes)) throw Error(ErrorKind::Malformed, DoctypeMessage(part_name));
   xmlParserCtxt* ctxt = xmlNewParserCtxt();
   if (!ctxt) throw Error(ErrorKind::Io, "Out of memory while reading " + part_name + ".");
-  xmlDoc* doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()), part_name.c_str(), nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_COMPACT |
-                                      // Real sheets pass libxml2's guard of 10 MB text nodes and deep
-                                      // lookups; the package's own Limits bound the sizes.
-                                      XML_PARSE_HUGE);
+  xmlDoc* doc = xmlCtxtReadMemory(ctxt, bytes.data(), static_cast<int>(bytes.size()),
+                                  part_name.c_str(), nullptr, kParseOptions);
   std::string message;
   if (!doc || !ctxt->wellFormed) {
-    const xmlError* e = xmlCtxtGetLastError(ctxt);
-    message = "The part " + part_name + " is not well-formed XML";
-    if (e && e->message) {
-      std::string m = e->message;
-      while (!m.empty() && (m.back() == '\n' || m.back() == ' ')) m.pop_back();
-      message += " (line " + std::to_string(e->line) + ": " + m + ")";
-    }
-    message += ".";
+    message = NotWellFormed(part_name, xmlCtxtGetLastError(ctxt));
   } else if (doc->intSubset || doc->extSubset) {
-    message = "The part " + part_name + " carries a document type declaration, which a workbook never has.";
+    message = DoctypeMessage(part_name);
   } else if (!xmlDocGetRootElement(doc)) {
     message = "The part " + part_name + " is empty.";
   }
@@ -318,6 +328,89 @@ std::string Resolve(const std::string& source_dir, const std::string& target) {
 
 std::string RelsPartOf(const std::string& part) {
   return DirOf(part) + "_rels/" + part.substr(DirOf(part).size()) + ".rels";
+}
+
+XmlReader::XmlReader(std::string_view bytes, const std::string& part_name) : part_(part_name) {
+  if (bytes.size() > 0x7FFFFFFF)
+    throw Error(ErrorKind::TooLarge, "The part " + part_name + " is too large.");
+  if (HasDoctype(bytes)) throw Error(ErrorKind::Malformed, DoctypeMessage(part_name));
+  reader_ = xmlReaderForMemory(bytes.data(), static_cast<int>(bytes.size()), part_name.c_str(),
+                               nullptr, kParseOptions);
+  if (!reader_) throw Error(ErrorKind::Io, "Out of memory while reading " + part_name + ".");
+  xmlTextReaderSetStructuredErrorHandler(
+      reader_,
+      [](void* self, xmlError* e) {
+        auto& error = static_cast<XmlReader*>(self)->error_;
+        if (error.empty() && e && e->level >= XML_ERR_ERROR)
+          error = NotWellFormed(static_cast<XmlReader*>(self)->part_, e);
+      },
+      this);
+}
+
+XmlReader::~XmlReader() { xmlFreeTextReader(reader_); }
+
+void XmlReader::Fail() {
+  throw Error(ErrorKind::Malformed, error_.empty() ? NotWellFormed(part_, nullptr) : error_);
+}
+
+bool XmlReader::Read() {
+  const int status = xmlTextReaderRead(reader_);
+  if (status < 0 || !error_.empty()) Fail();
+  if (status == 1 && xmlTextReaderNodeType(reader_) == XML_READER_TYPE_DOCUMENT_TYPE)
+    throw Error(ErrorKind::Malformed, DoctypeMessage(part_));
+  return status == 1;
+}
+
+void XmlReader::SkipElement() {
+  if (xmlTextReaderIsEmptyElement(reader_)) return;
+  const int depth = xmlTextReaderDepth(reader_);
+  while (Read())
+    if (xmlTextReaderNodeType(reader_) == XML_READER_TYPE_END_ELEMENT &&
+        xmlTextReaderDepth(reader_) == depth)
+      return;
+}
+
+std::string XmlReader::ElementText() {
+  std::string text;
+  if (xmlTextReaderIsEmptyElement(reader_)) return text;
+  const int depth = xmlTextReaderDepth(reader_);
+  while (Read()) {
+    switch (xmlTextReaderNodeType(reader_)) {
+      case XML_READER_TYPE_END_ELEMENT:
+        if (xmlTextReaderDepth(reader_) == depth) return text;
+        break;
+      case XML_READER_TYPE_TEXT:
+      case XML_READER_TYPE_CDATA:
+      case XML_READER_TYPE_WHITESPACE:
+      case XML_READER_TYPE_SIGNIFICANT_WHITESPACE:
+        if (xmlTextReaderDepth(reader_) != depth + 1) break;
+        if (const xmlChar* value = xmlTextReaderConstValue(reader_))
+          text += reinterpret_cast<const char*>(value);
+        break;
+      default:
+        break;
+    }
+  }
+  return text;
+}
+
+void XmlReader::ForEachChild(const std::function<void()>& visit) {
+  if (xmlTextReaderIsEmptyElement(reader_)) return;
+  const int depth = xmlTextReaderDepth(reader_);
+  while (Read()) {
+    const int type = xmlTextReaderNodeType(reader_);
+    if (type == XML_READER_TYPE_END_ELEMENT && xmlTextReaderDepth(reader_) == depth) return;
+    if (type == XML_READER_TYPE_ELEMENT) visit();
+  }
+}
+
+xmlDoc* XmlReader::TakeDocument() {
+  xmlDoc* doc = xmlTextReaderCurrentDoc(reader_);
+  if (!doc || !xmlDocGetRootElement(doc)) {
+    if (doc) xmlFreeDoc(doc);
+    throw Error(ErrorKind::Malformed, "The part " + part_ + " is empty.");
+  }
+  return doc;
 }
 
 }  // namespace xlsx

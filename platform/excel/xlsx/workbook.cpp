@@ -37,7 +37,11 @@ std::size_t Utf8Length(std::string_view s) {
 
 Worksheet::Worksheet(Workbook* book) : book_(book), impl_(std::make_unique<Impl>()) {}
 Worksheet::~Worksheet() = default;
-void Worksheet::Touch() { impl_->dirty = true; }
+void Worksheet::Touch() {
+  // Changed, a worksheet is written from the model at every save.
+  if (!impl_->dirty && !opaque_) book_->impl_->ReleasePart(impl_->part);
+  impl_->dirty = true;
+}
 
 void Worksheet::SetName(const std::string& name) {
   if (name.empty() || Utf8Length(name) > 31 || name.find_first_of(":\\/?*[]") != std::string::npos ||
@@ -52,127 +56,180 @@ void Worksheet::SetName(const std::string& name) {
   Touch();
 }
 
-const Cell* Worksheet::Find(int row, int column) const {
+const PackedCell* Worksheet::Stored(int row, int column) const {
   auto r = rows_.find(row);
   if (r == rows_.end()) return nullptr;
-  auto c = r->second.cells.find(column);
-  return c == r->second.cells.end() ? nullptr : &c->second;
+  const auto& cells = r->second.cells;
+  auto c = std::lower_bound(cells.begin(), cells.end(), column,
+                            [](const PackedCell& cell, int col) { return cell.column < col; });
+  return c != cells.end() && c->column == column ? &*c : nullptr;
+}
+
+Cell Worksheet::Unpack(int row, const PackedCell& packed) const {
+  const TextPool& texts = book_->impl_->texts;
+  Cell cell;
+  cell.style = packed.style;
+  cell.iso_date = packed.flags & PackedCell::kIsoDate;
+  switch (static_cast<ValueType>(packed.type)) {
+    case ValueType::Text:
+      cell.value = Value::Text(texts.Text(packed.text));
+      cell.rich = texts.Rich(packed.text);
+      break;
+    case ValueType::Number:
+      cell.value = Value::Number(packed.number);
+      break;
+    case ValueType::Boolean:
+      cell.value = Value::Bool(packed.number != 0);
+      break;
+    case ValueType::Error:
+      cell.value = Value::Err(texts.Text(packed.text));
+      break;
+    case ValueType::Empty:
+      break;
+  }
+  if (packed.flags & PackedCell::kSide) {
+    const CellSide& side = impl_->sides.at({row, packed.column});
+    cell.has_formula = side.has_formula;
+    cell.formula = side.formula;
+    cell.formula_attrs = side.formula_attrs;
+    cell.extra_attrs = side.extra_attrs;
+  }
+  return cell;
+}
+
+std::optional<Cell> Worksheet::Find(int row, int column) const {
+  const PackedCell* cell = Stored(row, column);
+  if (!cell) return std::nullopt;
+  return Unpack(row, *cell);
 }
 
 void Worksheet::ForEachCell(
     const std::function<void(int row, int column, const Cell& cell)>& visit) const {
   for (const auto& [r, row] : rows_)
-    for (const auto& [c, cell] : row.cells) visit(r, c, cell);
+    for (const PackedCell& cell : row.cells) visit(r, cell.column, Unpack(r, cell));
 }
 
 int Worksheet::StyleAt(int row, int column) const {
+  if (const PackedCell* cell = Stored(row, column)) return cell->style;
   auto r = rows_.find(row);
-  if (r != rows_.end()) {
-    auto c = r->second.cells.find(column);
-    if (c != r->second.cells.end()) return c->second.style;
-    if (r->second.style) return *r->second.style;
-  }
+  if (r != rows_.end() && r->second.style) return *r->second.style;
   for (const auto& col : cols_)
     if (column >= col.first && column <= col.last) return col.style;
   return 0;
 }
 
-Cell& Worksheet::At(int row, int column) {
+PackedCell& Worksheet::Slot(int row, int column) {
   CheckCell(row, column);
   Touch();  // the caller gets a cell to change
-  Row& r = rows_[row];
-  auto it = r.cells.find(column);
-  if (it != r.cells.end()) return it->second;
-  int style = StyleAt(row, column);
-  Cell& cell = r.cells[column];
+  const int style = StyleAt(row, column);
+  auto& cells = rows_[row].cells;
+  auto it = std::lower_bound(cells.begin(), cells.end(), column,
+                             [](const PackedCell& cell, int col) { return cell.column < col; });
+  if (it != cells.end() && it->column == column) return *it;
+  PackedCell cell;
+  cell.column = static_cast<std::uint16_t>(column);
   cell.style = style;
-  return cell;
-}
-
-Value Worksheet::GetValue(int row, int column) const {
-  const Cell* c = Find(row, column);
-  return c ? c->value : Value{};
+  return *cells.insert(it, cell);
 }
 
 namespace {
 // The rich-value (vm) and cell-metadata (cm) references of a cell: they
 // describe the value and formula that were there, not a new one.
-void DropMetadata(Cell& cell) {
+void DropMetadata(std::string& extra_attrs) {
   for (const char* name : {" vm=\"", " cm=\""}) {
-    auto at = cell.extra_attrs.find(name);
+    auto at = extra_attrs.find(name);
     if (at == std::string::npos) continue;
-    auto end = cell.extra_attrs.find('"', at + std::strlen(name));
-    cell.extra_attrs.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+    auto end = extra_attrs.find('"', at + std::strlen(name));
+    extra_attrs.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
   }
 }
 }  // namespace
 
-void Worksheet::SetValue(int row, int column, Value value) {
-  Cell& c = At(row, column);
-  DropFormula(row, column, c);
-  if (!(c.value == value)) {
-    c.rich.clear();
-    c.iso_date = false;
-    DropMetadata(c);
+// A new value into a packed cell: a text goes into the pool; a date's form
+// and the value's metadata are dropped.
+void Worksheet::Store(int row, PackedCell& cell, const Value& value) {
+  cell.flags &= static_cast<std::uint8_t>(~PackedCell::kIsoDate);
+  cell.type = static_cast<std::uint8_t>(value.type);
+  if (value.type == ValueType::Text || value.type == ValueType::Error)
+    cell.text = book_->impl_->texts.Add(value.text);
+  else
+    cell.number = value.type == ValueType::Number ? value.number : value.type == ValueType::Boolean && value.boolean;
+  if (cell.flags & PackedCell::kSide) {
+    auto side = impl_->sides.find({row, cell.column});
+    DropMetadata(side->second.extra_attrs);
+    if (side->second.empty()) {
+      impl_->sides.erase(side);
+      cell.flags &= static_cast<std::uint8_t>(~PackedCell::kSide);
+    }
   }
-  c.value = std::move(value);
+}
+
+Value Worksheet::GetValue(int row, int column) const {
+  const PackedCell* c = Stored(row, column);
+  return c ? Unpack(row, *c).value : Value{};
+}
+
+void Worksheet::SetValue(int row, int column, Value value) {
+  PackedCell& c = Slot(row, column);
+  DropFormula(row, column, c);
+  if (Unpack(row, c).value == value) return;  // a rich text and a date's form stay
+  Store(row, c, value);
 }
 
 void Worksheet::SetFormula(int row, int column, std::string formula, Value cached) {
-  Cell& c = At(row, column);
+  PackedCell& c = Slot(row, column);
   DropFormula(row, column, c);
   if (!formula.empty() && formula.front() == '=') formula.erase(0, 1);
-  c.formula = std::move(formula);
-  c.has_formula = true;
-  c.value = std::move(cached);
-  c.rich.clear();
-  c.iso_date = false;
-  DropMetadata(c);
+  CellSide& side = impl_->sides[{row, column}];
+  side.formula = std::move(formula);
+  side.has_formula = true;
+  c.flags |= PackedCell::kSide;
+  Store(row, c, cached);
   book_->impl_->formulas_changed = true;
 }
 
 void Worksheet::Clear(int row, int column) {
-  auto r = rows_.find(row);
-  if (r == rows_.end()) return;
-  auto c = r->second.cells.find(column);
-  if (c == r->second.cells.end()) return;
-  DropFormula(row, column, c->second);
-  c->second.value = Value{};
-  c->second.rich.clear();
-  c->second.iso_date = false;
-  DropMetadata(c->second);
-  Touch();
+  if (!Stored(row, column)) return;
+  PackedCell& c = Slot(row, column);
+  DropFormula(row, column, c);
+  Store(row, c, Value{});
 }
 
-void Worksheet::DropFormula(int row, int column, Cell& cell) {
-  if (!cell.has_formula) return;
-  HandOnSharedFormula(rows_, row, column);
-  cell.formula.clear();
-  cell.formula_attrs.clear();
-  cell.has_formula = false;
+void Worksheet::DropFormula(int row, int column, PackedCell& cell) {
+  if (!(cell.flags & PackedCell::kSide)) return;
+  auto side = impl_->sides.find({row, column});
+  if (!side->second.has_formula) return;
+  HandOnSharedFormula(impl_->sides, row, column);
+  side->second.formula.clear();
+  side->second.formula_attrs.clear();
+  side->second.has_formula = false;
+  if (side->second.empty()) {
+    impl_->sides.erase(side);
+    cell.flags &= static_cast<std::uint8_t>(~PackedCell::kSide);
+  }
   book_->impl_->formulas_changed = true;
 }
 
 void Worksheet::SetStyle(int row, int column, int xf) {
   if (xf < 0 || xf >= book_->styles().Count()) throw Error(ErrorKind::Invalid, "No cell format " + std::to_string(xf) + ".");
-  At(row, column).style = xf;
+  Slot(row, column).style = xf;
 }
 
 bool Worksheet::Locked(int row, int column) const { return book_->styles().Locked(StyleAt(row, column)); }
 void Worksheet::SetLocked(int row, int column, bool locked) {
-  Cell& c = At(row, column);
+  PackedCell& c = Slot(row, column);
   c.style = book_->styles().WithLocked(c.style, locked);
 }
 int Worksheet::ColorIndex(int row, int column) const { return book_->styles().ColorIndex(StyleAt(row, column)); }
 void Worksheet::SetColorIndex(int row, int column, int color_index) {
-  Cell& c = At(row, column);
+  PackedCell& c = Slot(row, column);
   c.style = book_->styles().WithColorIndex(c.style, color_index);
 }
 std::string Worksheet::NumberFormat(int row, int column) const {
   return book_->styles().NumberFormat(StyleAt(row, column));
 }
 void Worksheet::SetNumberFormat(int row, int column, const std::string& code) {
-  Cell& c = At(row, column);
+  PackedCell& c = Slot(row, column);
   c.style = book_->styles().WithNumberFormat(c.style, code);
 }
 bool Worksheet::IsTextFormat(int row, int column) const { return book_->styles().IsTextFormat(StyleAt(row, column)); }
@@ -290,7 +347,7 @@ bool Worksheet::UsedRange(int& first_row, int& first_col, int& last_row, int& la
   bool any = false;
   for (const auto& [r, row] : rows_) {
     if (row.cells.empty()) continue;
-    int lo = row.cells.begin()->first, hi = row.cells.rbegin()->first;
+    int lo = row.cells.front().column, hi = row.cells.back().column;
     if (!any) {
       first_row = last_row = r;
       first_col = lo;

@@ -19,19 +19,22 @@ namespace {
 
 // The cell lies in the range of an array formula of the sheet.
 bool InArray(const xlsx::Worksheet& sheet, int row, int column) {
-  for (const auto& [r, cells] : sheet.rows())
-    for (const auto& [c, cell] : cells.cells) {
-      if (cell.formula_attrs.find("t=\"array\"") == std::string::npos) continue;
-      auto at = cell.formula_attrs.find("ref=\"");
-      std::string ref = at == std::string::npos ? xlsx::CellName(r, c)
-                                                : cell.formula_attrs.substr(at + 5, cell.formula_attrs.find('"', at + 5) - at - 5);
-      auto colon = ref.find(':');
-      int r1, c1, r2, c2;
-      if (!xlsx::ParseCellName(ref.substr(0, colon), r1, c1)) continue;
-      if (colon == std::string::npos || !xlsx::ParseCellName(ref.substr(colon + 1), r2, c2)) r2 = r1, c2 = c1;
-      if (row >= r1 && row <= r2 && column >= c1 && column <= c2) return true;
-    }
-  return false;
+  bool inside = false;
+  sheet.ForEachCell([&](int r, int c, const xlsx::Cell& cell) {
+    if (inside || cell.formula_attrs.find("t=\"array\"") == std::string::npos) return;
+    auto at = cell.formula_attrs.find("ref=\"");
+    std::string ref =
+        at == std::string::npos
+            ? xlsx::CellName(r, c)
+            : cell.formula_attrs.substr(at + 5, cell.formula_attrs.find('"', at + 5) - at - 5);
+    auto colon = ref.find(':');
+    int r1, c1, r2, c2;
+    if (!xlsx::ParseCellName(ref.substr(0, colon), r1, c1)) return;
+    if (colon == std::string::npos || !xlsx::ParseCellName(ref.substr(colon + 1), r2, c2))
+      r2 = r1, c2 = c1;
+    inside = row >= r1 && row <= r2 && column >= c1 && column <= c2;
+  });
+  return inside;
 }
 
 nlohmann::json TypeAndSave(const std::string& in, const std::string& out) {
@@ -44,16 +47,17 @@ nlohmann::json TypeAndSave(const std::string& in, const std::string& out) {
     result["sheet"] = sheet->name();
     int r1 = 1, c1 = 1, r2 = 0, c2 = 1;
     bool used = sheet->UsedRange(r1, c1, r2, c2);
-    bool typed_over = false;
-    for (const auto& [r, row] : sheet->rows()) {
-      for (const auto& [c, cell] : row.cells)
-        if ((!cell.value.empty() || cell.has_formula) && !InArray(*sheet, r, c)) {
-          sheet->SetValue(r, c, xlsx::Value::Number(12345));
-          result["typed"].push_back(xlsx::CellName(r, c));
-          typed_over = true;
-          break;
-        }
-      if (typed_over) break;
+    // The first filled cell outside an array formula is typed over.
+    int typed_row = 0, typed_column = 0;
+    sheet->ForEachCell([&](int r, int c, const xlsx::Cell& cell) {
+      if (!typed_row && (!cell.value.empty() || cell.has_formula) && !InArray(*sheet, r, c)) {
+        typed_row = r;
+        typed_column = c;
+      }
+    });
+    if (typed_row) {
+      sheet->SetValue(typed_row, typed_column, xlsx::Value::Number(12345));
+      result["typed"].push_back(xlsx::CellName(typed_row, typed_column));
     }
     int below = used ? r2 + 1 : 1;
     if (below <= xlsx::kMaxRows) {
