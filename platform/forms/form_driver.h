@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/ui/ui_driver.h"
+
 namespace forms {
 
 class ModalSession;
@@ -45,6 +47,20 @@ class ScopedFormDriver {
 
  private:
   std::shared_ptr<FormDriver> previous_;
+};
+
+// Installs one driver that plays the user for everything (the form driver
+// and the UI driver of message boxes at once) for the lifetime of the object.
+class ScopedDrivers {
+ public:
+  template <class Driver>
+  explicit ScopedDrivers(const std::shared_ptr<Driver>& driver) : forms_(driver), ui_(driver) {}
+  ScopedDrivers(const ScopedDrivers&) = delete;
+  ScopedDrivers& operator=(const ScopedDrivers&) = delete;
+
+ private:
+  ScopedFormDriver forms_;
+  ui::ScopedDriver ui_;
 };
 
 }  // namespace forms

@@ -44,8 +44,6 @@ std::shared_ptr<ScriptedDriver> ScriptedDriver::FromText(std::string_view answer
   return std::make_shared<ScriptedDriver>(ParseAnswers(answers));
 }
 
-ScriptedDriver::Install::Install(std::shared_ptr<ScriptedDriver> driver) : forms_(driver), ui_(driver) {}
-ScriptedDriver::Install::~Install() = default;
 
 void ScriptedDriver::Write(const std::string& line) {
   log_.push_back(line);

@@ -92,17 +92,7 @@ class ScriptedDriver : public FormDriver, public ui::UiDriver {
   void SetEcho(std::function<void(const std::string& line)> echo) { echo_ = std::move(echo); }
 
   // Installs the driver as form driver and UI driver while the object lives.
-  class Install {
-   public:
-    explicit Install(std::shared_ptr<ScriptedDriver> driver);
-    ~Install();
-    Install(const Install&) = delete;
-    Install& operator=(const Install&) = delete;
-
-   private:
-    ScopedFormDriver forms_;
-    ui::ScopedDriver ui_;
-  };
+  using Install = ScopedDrivers;
 
  private:
   const AnswerLine* Next(bool (AnswerLine::*wanted)() const) const;

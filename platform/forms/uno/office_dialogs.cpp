@@ -135,8 +135,6 @@ std::string SystemPath(const OUString& url) {
 OfficeDialogs::OfficeDialogs(const Reference<css::uno::XComponentContext>& context, ParentWindow parent)
     : context_(context), parent_(std::move(parent)) {}
 
-OfficeDialogs::Install::Install(std::shared_ptr<OfficeDialogs> dialogs) : forms_(dialogs), ui_(dialogs) {}
-OfficeDialogs::Install::~Install() = default;
 
 void OfficeDialogs::ShowModal(ModalSession& session) {
   try {

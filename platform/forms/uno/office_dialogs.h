@@ -45,17 +45,7 @@ class OfficeDialogs : public FormDriver, public ui::UiDriver {
   void ShowPrintPreview(const std::string& pdf_file, const std::string& title) override;
 
   // The driver installed as form driver and UI driver while the object lives.
-  class Install {
-   public:
-    explicit Install(std::shared_ptr<OfficeDialogs> dialogs);
-    ~Install();
-    Install(const Install&) = delete;
-    Install& operator=(const Install&) = delete;
-
-   private:
-    ScopedFormDriver forms_;
-    ui::ScopedDriver ui_;
-  };
+  using Install = ScopedDrivers;
 
  private:
   ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext> context_;
