@@ -4,7 +4,8 @@
 # job over libzip and libxml2's streaming reader), at 1,000, 10,000, 100,000
 # and 1,000,000 cells. Each run is a fresh process on a fresh copy; the
 # median of RUNS runs is printed with the process's peak resident memory
-# (VmHWM), the peak per cell, and the ratio of the CPU times (user + system
+# (VmHWM; "open MB" is the peak once the file is open), the peak per cell,
+# and the ratio of the CPU times (user + system
 # of the process: on a shared machine wall times vary more), against the
 # goals at one million cells (at most 300 MB, at most 1.5 times the floor).
 #   bench/excel/big.sh [BUILD_DIR] [RUNS] [CELLS...]
@@ -37,8 +38,8 @@ def median_of(make_command, source):
         results.append(run(make_command(path)))
     return {k: statistics.median(r[k] for r in results) for k in results[0]}
 
-print("%9s %10s %10s %10s %11s | %10s %10s %10s | %9s" % (
-    "cells", "ms", "cpu ms", "peak MB", "B/cell", "floor ms", "cpu ms", "peak MB", "cpu ratio"))
+print("%9s %9s %9s %8s %8s %7s | %9s %9s %8s | %9s" % (
+    "cells", "ms", "cpu ms", "open MB", "peak MB", "B/cell", "floor ms", "cpu ms", "peak MB", "cpu ratio"))
 met = True
 for cells in sizes:
     source = os.path.join(work, "big_%d.xlsx" % cells)
@@ -48,8 +49,8 @@ for cells in sizes:
     a = median_of(lambda p: [ours, "run", p], source)
     b = median_of(lambda p: [floor, p, cell], source)
     ratio = a["cpu_ms"] / b["cpu_ms"]
-    print("%9d %10.1f %10.1f %10.1f %11.0f | %10.1f %10.1f %10.1f | %9.2f" % (
-        cells, a["ms"], a["cpu_ms"], a["peak_kb"] / 1024, a["peak_kb"] * 1024 / cells,
+    print("%9d %9.1f %9.1f %8.1f %8.1f %7.0f | %9.1f %9.1f %8.1f | %9.2f" % (
+        cells, a["ms"], a["cpu_ms"], a["open_peak_kb"] / 1024, a["peak_kb"] / 1024, a["peak_kb"] * 1024 / cells,
         b["ms"], b["cpu_ms"], b["peak_kb"] / 1024, ratio))
     if cells == 1000000:
         peak_ok, time_ok = a["peak_kb"] / 1024 <= 300, ratio <= 1.5

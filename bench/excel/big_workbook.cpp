@@ -9,15 +9,15 @@
 //                                        middle row's third cell, saves it over
 //                                        FILE and prints the wall and CPU time
 //                                        and the process's peak resident memory
+//                                        (also as it was once the file was open)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <fstream>
 #include <string>
 
 #include "excel/xlsx/model.h"
+#include "process_usage.h"
 
 namespace {
 
@@ -45,25 +45,11 @@ void Make(const std::string& path, long cells) {
   book->Save(path);
 }
 
-// The process's peak resident set (VmHWM), in kB.
-long PeakKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
-
-double CpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 int Run(const std::string& path) {
   const auto start = std::chrono::steady_clock::now();
-  const double cpu_start = CpuMs();
+  const double cpu_start = bench::CpuMs();
   auto book = xlsx::Workbook::Load(path);
+  const long open_peak_kb = bench::PeakKb();
   auto& sheet = book->Sheet(1);
   int first_row, first_col, last_row, last_col;
   if (!sheet.UsedRange(first_row, first_col, last_row, last_col)) return 1;
@@ -72,7 +58,8 @@ int Run(const std::string& path) {
   book.reset();
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  std::printf("ms=%.1f cpu_ms=%.1f peak_kb=%ld\n", ms, CpuMs() - cpu_start, PeakKb());
+  std::printf("ms=%.1f cpu_ms=%.1f peak_kb=%ld open_peak_kb=%ld\n", ms, bench::CpuMs() - cpu_start,
+              bench::PeakKb(), open_peak_kb);
   return 0;
 }
 

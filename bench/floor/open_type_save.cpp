@@ -12,10 +12,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <fstream>
 #include <stdexcept>
 #include <string>
+
+#include "process_usage.h"
 
 namespace {
 
@@ -94,20 +94,6 @@ std::string Rewrite(const std::string& part, const std::string& cell) {
   return out;
 }
 
-long PeakKb() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
-  return -1;
-}
-
-double CpuMs() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,7 +102,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto start = std::chrono::steady_clock::now();
-  const double cpu_start = CpuMs();
+  const double cpu_start = bench::CpuMs();
   int error = 0;
   zip_t* archive = zip_open(argv[1], 0, &error);
   if (!archive) {
@@ -159,6 +145,6 @@ int main(int argc, char** argv) {
   }
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-  std::printf("ms=%.1f cpu_ms=%.1f peak_kb=%ld\n", ms, CpuMs() - cpu_start, PeakKb());
+  std::printf("ms=%.1f cpu_ms=%.1f peak_kb=%ld\n", ms, bench::CpuMs() - cpu_start, bench::PeakKb());
   return 0;
 }

@@ -903,6 +903,16 @@ struct Io {
     std::stable_sort(pieces.begin(), pieces.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
 
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n<" + p;
+    // Room for what a cell takes, generously: a string doubling its way to a
+    // large sheet would hold both buffers at once, while reserved pages the
+    // text never reaches cost no memory.
+    std::size_t room = 4096;
+    for (const auto& [r, s] : pieces) room += s.size();
+    for (const auto& [r, row] : sheet.rows_)
+      room += 64 + row.extra_attrs.size() + 64 * row.cells.size();
+    for (const auto& [at, side] : sheet.impl_->sides)
+      room += side.formula.size() + side.formula_attrs.size() + side.extra_attrs.size();
+    out.reserve(room);
     out += LocalName(root);
     out += RootAttributes(root, {});
     out += '>';
