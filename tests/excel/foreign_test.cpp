@@ -264,4 +264,9 @@ TEST(ForeignWorkbooks, UnknownPartsOfCellsAndRowsStay) {
     EXPECT_EQ(again->Sheet(1).GetValue(1, 3).text, "粗 & plain");
     EXPECT_EQ(again->Sheet(1).Find(1, 3)->rich, s.Find(1, 3)->rich);
   }
+  // An undeclared prefix is a namespace error the parser reads on after, as
+  // other programs do: no reason to refuse the sheet.
+  auto odd = Book({{"S", Sheet(R"(<row r="1"><c r="A1" foo:bar="1"><v>5</v></c></row>)")}});
+  EXPECT_EQ(Workbook::LoadFromMemory(testzip::Pack(odd), "p.xlsx")->Sheet(1).GetValue(1, 1),
+            Value::Number(5));
 }

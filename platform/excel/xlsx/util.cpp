@@ -341,7 +341,9 @@ XmlReader::XmlReader(std::string_view bytes, const std::string& part_name) : par
       reader_,
       [](void* self, xmlError* e) {
         auto& error = static_cast<XmlReader*>(self)->error_;
-        if (error.empty() && e && e->level >= XML_ERR_ERROR)
+        // Only what ends the parse: a namespace error (an undeclared
+        // prefix) is no reason to refuse a sheet the parser reads on.
+        if (error.empty() && e && e->level == XML_ERR_FATAL)
           error = NotWellFormed(static_cast<XmlReader*>(self)->part_, e);
       },
       this);
