@@ -42,6 +42,10 @@ TEST_F(OfficeUno, TheDialogsAnsweredInTheWindowLeaveWhatVelmoraClickLeaves) {
   // picker and the wheel over its list, the second failure double-clicked
   // after the message box is answered, A3 paper.
   const std::vector<Step> walk{
+      // Keys typed into the boxes: letters the area code's filter discards,
+      // Chinese characters, a read-only box; then the close box.
+      {"设置学校信息1", "return.xlsx",
+       "set txtdqdm 4a1b0c1\ntype txtdqdm 9x9\ntype txtxxname 大学\ntype txtYear 1\nclose\n"},
       {"设置学校信息1", "return.xlsx",
        "click btnXXSelect\nset edt1 1\ntype edt1 1\nwheel xxdbgrd -120\ndblclick xxdbgrd 2\n"
        "click btnok\n"},

@@ -584,16 +584,36 @@ void FormDialog::PressKey(sal_Int16 key) {
   ProcessToIdle(context_);
 }
 
+void FormDialog::TypeKeys(const Shown& edit, const std::string& text) {
+  Reference<css::awt::XToolkitRobot> robot(css::awt::Toolkit::create(context_), UNO_QUERY);
+  Reference<css::awt::XWindow> window(edit.control->getPeer(), UNO_QUERY);
+  if (!robot.is() || !window.is()) return;
+  Reference<css::awt::XTextComponent> box(edit.control, UNO_QUERY_THROW);
+  window->setFocus();
+  const sal_Int32 end = box->getText().getLength();
+  box->setSelection(css::awt::Selection(end, end));
+  const OUString keys = ToOUString(text);
+  css::awt::KeyEvent event;
+  event.Source = window;
+  for (sal_Int32 i = 0; i < keys.getLength(); ++i) {
+    event.KeyChar = keys[i];
+    robot->keyPress(event);
+    robot->keyRelease(event);
+    ProcessToIdle(context_);  // the box's change, the form's answer, the refresh
+  }
+}
+
 void FormDialog::Give(const AnswerLine& answer) {
   using V = AnswerLine::Verb;
   refusal_.reset();
   Shown* shown = answer.control.empty() ? nullptr : Find(answer.control);
   const std::string& name = answer.control;
   const int inputs_before = inputs_;  // an input that reaches the dialog's own listeners counts
-  if (shown && TakesText(shown->kind) && (answer.verb == V::Set || answer.verb == V::Type)) {
+  if (shown && TakesText(shown->kind) && answer.verb == V::Type) {
+    TypeKeys(*shown, answer.text);
+  } else if (shown && TakesText(shown->kind) && answer.verb == V::Set) {
     pending_ = answer;
-    const std::string text = answer.verb == V::Set ? answer.text : TextOf(*shown) + answer.text;
-    Reference<css::awt::XTextComponent>(shown->control, UNO_QUERY_THROW)->setText(ToOUString(text));
+    Reference<css::awt::XTextComponent>(shown->control, UNO_QUERY_THROW)->setText(ToOUString(answer.text));
   } else if (shown && shown->kind == "combo" && answer.verb == V::Pick) {
     Reference<css::awt::XListBox>(shown->control, UNO_QUERY_THROW)->selectItem(ToOUString(answer.text), true);
   } else if (shown && shown->kind == "button" && answer.verb == V::Click) {

@@ -80,6 +80,8 @@ class FormDialog {
   void ShowGrid(Shown& shown, const GridView& grid);
   // Double-clicks the grid's row (0-based) with the mouse, as a user does.
   void DoubleClickRow(const Shown& grid, int row);
+  // Types the text into the edit box at its end, key by key, as a user does.
+  void TypeKeys(const Shown& edit, const std::string& text);
   // Presses the key in the dialog, as a user does.
   void PressKey(sal_Int16 key);
   // The control of that name (ASCII case-insensitive); null for one the dialog does not show.
