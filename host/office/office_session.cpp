@@ -2,6 +2,7 @@
 
 #include <com/sun/star/awt/AsyncCallback.hpp>
 #include <com/sun/star/awt/XCallback.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/XEventListener.hpp>
@@ -117,10 +118,12 @@ void OfficeSession::WindowClosed(const Reference<css::frame::XFrame>& frame) {
 
 void OfficeSession::Connect(const Reference<css::uno::XComponentContext>& context) {
   if (!job_) job_ = OfficeJob::FromEnvironment();
-  // The dialogs belong to the Calc window the user works in.
-  dialogs_ = std::make_shared<forms::uno::OfficeDialogs>(context, [this]() -> Reference<css::awt::XWindowPeer> {
-    if (windows_.empty()) return nullptr;
-    return Reference<css::awt::XWindowPeer>(windows_.back()->Frame()->getContainerWindow(), UNO_QUERY);
+  // The dialogs belong to the Calc window the user works in: the desktop's
+  // current one when it is ours, else the last opened.
+  dialogs_ = std::make_shared<forms::uno::OfficeDialogs>(context, [this, context]() -> Reference<css::awt::XWindowPeer> {
+    Reference<css::frame::XFrame> current = css::frame::Desktop::create(context)->getCurrentFrame();
+    if (!WindowOf(current)) current = windows_.empty() ? nullptr : windows_.back()->Frame();
+    return current.is() ? Reference<css::awt::XWindowPeer>(current->getContainerWindow(), UNO_QUERY) : nullptr;
   });
   if (job_) {
     // A job's answers file plays the user on the real dialogs; what they
