@@ -48,7 +48,7 @@
 #include "platform/forms/form.h"
 #include "platform/win/code_page.h"
 #include "main_loop.h"
-#include "uno_strings.h"
+#include "platform/office/uno/uno_text.h"
 
 namespace css = ::com::sun::star;
 using css::uno::Any;
@@ -59,6 +59,9 @@ using css::uno::UNO_QUERY_THROW;
 using ::rtl::OUString;
 
 namespace forms::uno {
+
+using office::uno::ToUtf8;
+using office::uno::Utf8ToOUString;
 
 namespace {
 
@@ -110,7 +113,7 @@ OUString Caption(const std::string& caption) {
       marked += caption[i];
     }
   }
-  return ToOUString(marked);
+  return Utf8ToOUString(marked);
 }
 
 bool TakesText(const std::string& kind) { return kind == "edit" || kind == "memo" || kind == "richedit"; }
@@ -193,7 +196,7 @@ void FormDialog::Build(const Reference<css::awt::XWindowPeer>& parent) {
               UNO_QUERY_THROW);
   Reference<css::beans::XPropertySet> form(models_, UNO_QUERY_THROW);
   const Form& model = session_.GetForm();
-  Set(form, "Title", Any(ToOUString(view_.caption)));
+  Set(form, "Title", Any(Utf8ToOUString(view_.caption)));
   Set(form, "Moveable", Any(true));
   Set(form, "Closeable", Any(true));
   Set(form, "Sizeable", Any(model.BorderStyle == BorderStyle::Sizeable));
@@ -258,7 +261,7 @@ void FormDialog::AddControl(const ControlView& view, const Control& source) {
   Set(model, "Height", y(bounds.height));
   Set(model, "TabIndex", Any(static_cast<sal_Int16>(control->TabOrder)));
   css::awt::FontDescriptor font;
-  font.Name = ToOUString(win::AnsiToUtf8(control->Font.Name));
+  font.Name = Utf8ToOUString(win::AnsiToUtf8(control->Font.Name));
   font.Height = static_cast<sal_Int16>(control->Font.Size);
   Set(model, "FontDescriptor", Any(font));
   if (control->Font.Color != clWindowText) {
@@ -291,7 +294,7 @@ void FormDialog::AddControl(const ControlView& view, const Control& source) {
       if (column.Visible) widths.push_back(column.Width);
     for (std::size_t i = 0; i < view.grid.titles.size(); ++i) {
       Reference<css::awt::grid::XGridColumn> column = columns->createColumn();
-      column->setTitle(ToOUString(view.grid.titles[i]));
+      column->setTitle(Utf8ToOUString(view.grid.titles[i]));
       const int width = i < widths.size() ? widths[i] : 64;
       column->setColumnWidth(static_cast<sal_Int32>(width * x_per_pixel_ + 0.5));
       column->setFlexibility(0);  // the form's widths, not the room shared out
@@ -341,7 +344,7 @@ void FormDialog::Refresh(bool all) {
   const FormView now = session_.View();
   updating_ = true;
   Reference<css::beans::XPropertySet>(models_, UNO_QUERY_THROW)
-      ->setPropertyValue("Title", Any(ToOUString(now.caption)));
+      ->setPropertyValue("Title", Any(Utf8ToOUString(now.caption)));
   // A panel shown over the whole client area (the school picker) covers the
   // controls beneath it: they are hidden while it is shown.
   const std::vector<Control*> sources = session_.GetForm().Controls();
@@ -370,13 +373,13 @@ void FormDialog::Refresh(bool all) {
       Set(shown->model, "ReadOnly", Any(control.read_only));
       if (TextOf(*shown) != control.text) {
         Reference<css::awt::XTextComponent> text(shown->control, UNO_QUERY_THROW);
-        text->setText(ToOUString(control.text));
+        text->setText(Utf8ToOUString(control.text));
         const auto end = static_cast<sal_Int32>(text->getText().getLength());
         text->setSelection(css::awt::Selection(end, end));
       }
     } else if (control.kind == "combo") {
       Sequence<OUString> items(static_cast<sal_Int32>(control.items.size()));
-      for (std::size_t i = 0; i < control.items.size(); ++i) items[static_cast<sal_Int32>(i)] = ToOUString(control.items[i]);
+      for (std::size_t i = 0; i < control.items.size(); ++i) items[static_cast<sal_Int32>(i)] = Utf8ToOUString(control.items[i]);
       if (!before || before->items != control.items)
         Set(shown->model, "StringItemList", Any(items));
       Sequence<sal_Int16> selected;
@@ -410,7 +413,7 @@ void FormDialog::ShowGrid(Shown& shown_grid, const GridView& grid) {
     for (const auto& row : grid.rows) {
       Sequence<Any> cells(columns);
       for (sal_Int32 c = 0; c < columns && c < static_cast<sal_Int32>(row.size()); ++c)
-        cells[c] <<= ToOUString(row[static_cast<std::size_t>(c)].text);
+        cells[c] <<= Utf8ToOUString(row[static_cast<std::size_t>(c)].text);
       data->addRow(Any(), cells);
     }
   }
@@ -592,7 +595,7 @@ void FormDialog::TypeKeys(const Shown& edit, const std::string& text) {
   window->setFocus();
   const sal_Int32 end = box->getText().getLength();
   box->setSelection(css::awt::Selection(end, end));
-  const OUString keys = ToOUString(text);
+  const OUString keys = Utf8ToOUString(text);
   css::awt::KeyEvent event;
   event.Source = window;
   for (sal_Int32 i = 0; i < keys.getLength(); ++i) {
@@ -613,9 +616,9 @@ void FormDialog::Give(const AnswerLine& answer) {
     TypeKeys(*shown, answer.text);
   } else if (shown && TakesText(shown->kind) && answer.verb == V::Set) {
     pending_ = answer;
-    Reference<css::awt::XTextComponent>(shown->control, UNO_QUERY_THROW)->setText(ToOUString(answer.text));
+    Reference<css::awt::XTextComponent>(shown->control, UNO_QUERY_THROW)->setText(Utf8ToOUString(answer.text));
   } else if (shown && shown->kind == "combo" && answer.verb == V::Pick) {
-    Reference<css::awt::XListBox>(shown->control, UNO_QUERY_THROW)->selectItem(ToOUString(answer.text), true);
+    Reference<css::awt::XListBox>(shown->control, UNO_QUERY_THROW)->selectItem(Utf8ToOUString(answer.text), true);
   } else if (shown && shown->kind == "button" && answer.verb == V::Click) {
     Reference<css::accessibility::XAccessible> accessible(shown->control->getPeer(), UNO_QUERY);
     Reference<css::accessibility::XAccessibleAction> action(

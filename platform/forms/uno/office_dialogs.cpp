@@ -26,7 +26,7 @@
 #include "main_loop.h"
 #include "platform/forms/form.h"
 #include "platform/forms/modal_session.h"
-#include "uno_strings.h"
+#include "platform/office/uno/uno_text.h"
 
 namespace css = ::com::sun::star;
 using css::uno::Reference;
@@ -35,6 +35,9 @@ using css::uno::UNO_QUERY_THROW;
 using ::rtl::OUString;
 
 namespace forms::uno {
+
+using office::uno::ToUtf8;
+using office::uno::Utf8ToOUString;
 
 namespace {
 
@@ -160,8 +163,8 @@ void OfficeDialogs::ShowModal(ModalSession& session) {
 ui::Answer OfficeDialogs::MessageBox(const std::string& text, const std::string& caption, ui::Buttons buttons) {
   Reference<css::awt::XMessageBoxFactory> factory(css::awt::Toolkit::create(context_), UNO_QUERY_THROW);
   Reference<css::awt::XMessageBox> box = factory->createMessageBox(
-      parent_ ? parent_() : nullptr, css::awt::MessageBoxType_MESSAGEBOX, BoxButtons(buttons), ToOUString(caption),
-      ToOUString(text));
+      parent_ ? parent_() : nullptr, css::awt::MessageBoxType_MESSAGEBOX, BoxButtons(buttons), Utf8ToOUString(caption),
+      Utf8ToOUString(text));
   Post(context_, [&] {
     ProcessToIdle(context_);
     NotifyShown({ShownDialog::Kind::MessageBox, "message box", caption, {}});
@@ -179,14 +182,14 @@ std::optional<std::string> OfficeDialogs::ExecuteSaveDialog(const SaveDialogRequ
   namespace D = css::ui::dialogs;
   Reference<D::XFilePicker3> picker =
       D::FilePicker::createWithMode(context_, D::TemplateDescription::FILESAVE_AUTOEXTENSION);
-  picker->setTitle(ToOUString(request.title));
+  picker->setTitle(Utf8ToOUString(request.title));
   const auto filters = Filters(request.filter);
-  for (const auto& [description, pattern] : filters) picker->appendFilter(ToOUString(description), ToOUString(pattern));
-  if (!filters.empty()) picker->setCurrentFilter(ToOUString(filters.front().first));
-  picker->setDefaultName(ToOUString(request.file_name));
+  for (const auto& [description, pattern] : filters) picker->appendFilter(Utf8ToOUString(description), Utf8ToOUString(pattern));
+  if (!filters.empty()) picker->setCurrentFilter(Utf8ToOUString(filters.front().first));
+  picker->setDefaultName(Utf8ToOUString(request.file_name));
   if (!request.initial_dir.empty()) {
     OUString url;
-    if (osl::FileBase::getFileURLFromSystemPath(ToOUString(request.initial_dir), url) == osl::FileBase::E_None)
+    if (osl::FileBase::getFileURLFromSystemPath(Utf8ToOUString(request.initial_dir), url) == osl::FileBase::E_None)
       picker->setDisplayDirectory(url);
   }
   // A job's answer is chosen as the dialog comes up and given at the UNO
