@@ -47,6 +47,8 @@ class FormDialog {
   void Execute(const std::function<void()>& on_shown);
 
   bool Closed() const { return closed_; }
+  // The dialog's window.
+  ::com::sun::star::uno::Reference<::com::sun::star::awt::XWindowPeer> Peer() const { return dialog_->getPeer(); }
 
   // Gives one answer of a job to the live dialog, as the user gives it: the
   // text set into the edit box, the item selected in the list, the button

@@ -139,10 +139,21 @@ OfficeDialogs::OfficeDialogs(const Reference<css::uno::XComponentContext>& conte
     : context_(context), parent_(std::move(parent)) {}
 
 
+Reference<css::awt::XWindowPeer> OfficeDialogs::Parent() const {
+  if (!shown_.empty()) return shown_.back();
+  return parent_ ? parent_() : nullptr;
+}
+
 void OfficeDialogs::ShowModal(ModalSession& session) {
   try {
-    FormDialog dialog(context_, parent_ ? parent_() : nullptr, session);
+    FormDialog dialog(context_, Parent(), session);
     const FormView shown = session.View();
+    // What comes up while it is shown (a message box, another form) belongs to it.
+    shown_.push_back(dialog.Peer());
+    struct Pop {
+      std::vector<Reference<css::awt::XWindowPeer>>& stack;
+      ~Pop() { stack.pop_back(); }
+    } pop{shown_};
     dialog.Execute([&] {
       NotifyShown({ShownDialog::Kind::Form, shown.name, shown.caption, {}});
       if (answers_)
@@ -163,7 +174,7 @@ void OfficeDialogs::ShowModal(ModalSession& session) {
 ui::Answer OfficeDialogs::MessageBox(const std::string& text, const std::string& caption, ui::Buttons buttons) {
   Reference<css::awt::XMessageBoxFactory> factory(css::awt::Toolkit::create(context_), UNO_QUERY_THROW);
   Reference<css::awt::XMessageBox> box = factory->createMessageBox(
-      parent_ ? parent_() : nullptr, css::awt::MessageBoxType_MESSAGEBOX, BoxButtons(buttons), Utf8ToOUString(caption),
+      Parent(), css::awt::MessageBoxType_MESSAGEBOX, BoxButtons(buttons), Utf8ToOUString(caption),
       Utf8ToOUString(text));
   Post(context_, [&] {
     ProcessToIdle(context_);

@@ -17,6 +17,7 @@
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/forms/form_driver.h"
 #include "platform/forms/scripted_driver.h"
@@ -48,9 +49,13 @@ class OfficeDialogs : public FormDriver, public ui::UiDriver {
   using Install = ScopedDrivers;
 
  private:
+  // The window a new dialog belongs to: the form shown last, else the Calc window.
+  ::com::sun::star::uno::Reference<::com::sun::star::awt::XWindowPeer> Parent() const;
+
   ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext> context_;
   ParentWindow parent_;
   std::shared_ptr<ScriptedDriver> answers_;
+  std::vector<::com::sun::star::uno::Reference<::com::sun::star::awt::XWindowPeer>> shown_;  // forms being shown
 };
 
 }  // namespace forms::uno
