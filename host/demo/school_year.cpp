@@ -15,9 +15,8 @@
 #include "com/variant.h"
 #include "excel/xlsx/model.h"
 #include "figures.h"
-#include "host/app/excel_host.h"
-#include "platform/forms/scripted_driver.h"
 #include "platform/win/code_page.h"
+#include "stand_in_desk.h"
 
 namespace velmora::demo {
 
@@ -58,13 +57,14 @@ std::optional<CellKey> StopCell(const std::string& message) {
 class YearWalk {
  public:
   YearWalk(const School& school, const std::string& folder, const std::string& data_dir,
-           std::ostream& out)
+           YearDesk& desk, std::ostream& out)
       : school_(school),
         data_dir_(data_dir),
         return_path_(folder + "/" + school.return_name),
         preview_path_(folder + "/print-preview-" + kPaper + ".pdf"),
         out_(out),
-        excel_(com::ComPtr<excel::_Application>(host_.Application())) {}
+        desk_(desk),
+        excel_(com::ComPtr<excel::_Application>(desk.Host().Application())) {}
 
   WalkResult Run() {
     StartSpreadsheet();
@@ -85,7 +85,7 @@ class YearWalk {
     Heading("leaving the spreadsheet");
     Book().Save();
     out_ << "  saved " << return_path_ << "\n";
-    host_.Close();
+    StepDone();
     WalkResult result;
     result.passed = passed;
     result.files = {return_path_};
@@ -94,20 +94,21 @@ class YearWalk {
   }
 
  private:
-  void Heading(const std::string& title) { out_ << "\n== " << ++step_ << ". " << title << "\n"; }
-
-  // The user of one step: the answers given here, everything shown printed.
-  std::shared_ptr<forms::ScriptedDriver> User(const std::string& answers) {
-    auto user = forms::ScriptedDriver::FromText(answers);
-    user->SetEcho([this](const std::string& line) { out_ << "  " << line << "\n"; });
-    return user;
+  // A step begins; the one before it is done.
+  void Heading(const std::string& title) {
+    StepDone();
+    title_ = title;
+    out_ << "\n== " << ++step_ << ". " << title << "\n";
+  }
+  void StepDone() {
+    if (step_ > 0) desk_.StepDone(step_, title_);
   }
 
-  void Click(const std::string& tag) {
+  // The user clicks the button and answers what comes up with answers.
+  Shown Click(const std::string& tag, const std::string& answers,
+              const std::string& preview_path = "") {
     out_ << "  click " << tag << "\n";
-    if (!host_.CommandBars().Click(tag).found)
-      throw std::runtime_error("the spreadsheet has no button \"" + tag +
-                               "\" (has velmora install been run?)");
+    return desk_.Click(tag, answers, preview_path);
   }
 
   std::string Sample(const std::string& name) const {
@@ -142,7 +143,7 @@ class YearWalk {
   void StartSpreadsheet() {
     Heading("the spreadsheet starts with its add-ins");
     bool connected = false;
-    for (const host::AddIn& addin : host_.AddIns()) {
+    for (const host::AddIn& addin : desk_.Host().AddIns()) {
       out_ << "  add-in " << addin.progid << (addin.object ? " connected" : ": " + addin.error)
            << "\n";
       connected |= addin.object && addin.progid == kAddIn;
@@ -154,13 +155,10 @@ class YearWalk {
 
   void SetSchoolInformation() {
     Heading("设置学校信息: the school picked from the list, its workbook made from the template");
-    auto user = User("click btnXXSelect\nset edt1 " + school_.xxdm +
-                     "\ndblclick xxdbgrd 1\nclick btnok\nsave " + return_path_ + "\n");
-    {
-      forms::ScriptedDriver::Install shown(user);
-      Click("设置学校信息1");
-    }
-    for (const forms::FormRecord& form : user->Forms()) {
+    const Shown shown = Click("设置学校信息1", "click btnXXSelect\nset edt1 " + school_.xxdm +
+                                                   "\ndblclick xxdbgrd 1\nclick btnok\nsave " +
+                                                   return_path_ + "\n");
+    for (const forms::FormRecord& form : shown.forms) {
       if (form.shown.name != "xxinfo") continue;
       out_ << "  the school information confirmed with 设置完成:\n";
       for (const char* name :
@@ -225,60 +223,41 @@ class YearWalk {
     }
   }
 
-  // Typing happens on the saved file with the user's hands (the spreadsheet
-  // stand-in takes the user's typing on a file, not on an open workbook): the
-  // workbook is saved and closed, typed into, and opened again.
-  template <class Typing>
-  void OnTheFile(Typing typing) {
-    workbook::Workbook book = Book();
-    book.Save();
-    workbook::Check(
-        book.Get()->Close(com::Variant(false), com::Variant::Missing(), com::Variant::Missing()));
-    typing();
-    excel_.Open(win::Utf8ToAnsi(return_path_));
-  }
-
   void TypeTheFigures() {
     Heading("the figures typed, from samples/" + school_.typed + ".xlsx");
-    const std::vector<Figure> figures = ReadFigures(Sample(school_.typed));
-    OnTheFile([&] {
-      std::map<int, std::vector<TypingOutcome>> by_sheet;
-      for (TypingOutcome& typed : TypeFigures(return_path_, figures))
-        by_sheet[typed.figure.sheet].push_back(typed);
-      for (const auto& [sheet, typed] : by_sheet) {
-        out_ << "  " << SheetName(sheet) << ": " << typed.size() << " cells typed:";
-        for (std::size_t i = 0; i < typed.size() && i < 6; ++i)
-          out_ << " " << CellName(typed[i].figure) << " " << typed[i].figure.text;
-        out_ << (typed.size() > 6 ? " …\n" : "\n");
-        for (const TypingOutcome& refused : typed)
-          if (!refused.refusal.empty())
-            out_ << "  " << Where(Key(refused.figure)) << " refused: " << refused.refusal << "\n";
-      }
-      if (locked_cell_) {
-        const auto& [sheet, row, column] = *locked_cell_;
-        out_ << "  typing 1 into " << Where(*locked_cell_) << ", locked for this school:\n";
-        for (const TypingOutcome& typed : TypeFigures(return_path_, {{sheet, row, column, "1"}}))
-          out_ << "    "
-               << (typed.refusal.empty() ? "taken" : "the spreadsheet says: " + typed.refusal)
-               << "\n";
-      }
-      out_ << "  saved " << return_path_ << "\n";
-    });
+    std::map<int, std::vector<TypingOutcome>> by_sheet;
+    for (TypingOutcome& typed : desk_.Type(ReadFigures(Sample(school_.typed))))
+      by_sheet[typed.figure.sheet].push_back(typed);
+    for (const auto& [sheet, typed] : by_sheet) {
+      out_ << "  " << SheetName(sheet) << ": " << typed.size() << " cells typed:";
+      for (std::size_t i = 0; i < typed.size() && i < 6; ++i)
+        out_ << " " << CellName(typed[i].figure) << " " << typed[i].figure.text;
+      out_ << (typed.size() > 6 ? " …\n" : "\n");
+      for (const TypingOutcome& refused : typed)
+        if (!refused.refusal.empty())
+          out_ << "  " << Where(Key(refused.figure)) << " refused: " << refused.refusal << "\n";
+    }
+    if (locked_cell_) {
+      const auto& [sheet, row, column] = *locked_cell_;
+      out_ << "  typing 1 into " << Where(*locked_cell_) << ", locked for this school:\n";
+      for (const TypingOutcome& typed : desk_.Type({{sheet, row, column, "1"}}))
+        out_ << "    "
+             << (typed.refusal.empty() ? "taken" : "the spreadsheet says: " + typed.refusal)
+             << "\n";
+    }
+    Book().Save();
+    out_ << "  saved " << return_path_ << "\n";
   }
 
   // One run of "校验"; the first failure is double-clicked. Collects the
   // cells the run points at (the first failure's, the one it stopped at).
   bool Validate(int run, std::vector<CellKey>& pointed, std::optional<CellKey>& first_cell) {
     Heading("校验, run " + std::to_string(run));
-    auto user = User("dblclick DBGrid1 1\n");
-    {
-      forms::ScriptedDriver::Install shown(user);
-      Click("校验1");
-    }
+    const Shown shown = Click("校验1", "dblclick DBGrid1 1\n");
     // Any other message than the one of a pass is an error that stopped the
     // run: the rules after it were not checked.
     bool said_passed = false, stopped = false;
-    for (const ui::MessageBoxRecord& box : user->MessageBoxes()) {
+    for (const ui::MessageBoxRecord& box : shown.boxes) {
       if (box.text == kPassed) {
         said_passed = true;
         continue;
@@ -293,7 +272,7 @@ class YearWalk {
     out_ << "  B40 \"" << flag << "\"\n";
     if (said_passed && !stopped && flag == base_table::kValidationOk) return true;
     bool listed = false;
-    for (const forms::FormRecord& form : user->Forms())
+    for (const forms::FormRecord& form : shown.forms)
       if (const forms::ControlView* grid = form.shown.Find("DBGrid1");
           form.shown.name == "form2" && grid)
         listed |= !grid->grid.rows.empty();
@@ -318,9 +297,7 @@ class YearWalk {
   void SwitchThrough(std::size_t cells) {
     Heading("切换单元格 through the cells of the failure");
     for (std::size_t i = 0; i < cells; ++i) {
-      auto user = User("");
-      forms::ScriptedDriver::Install shown(user);
-      Click("切换单元格1");
+      Click("切换单元格1", "");
       out_ << "  selected: " << Selected() << ", G40 \""
            << FirstSheetCell(base_table::kSwitchCounterCell) << "\"\n";
     }
@@ -348,54 +325,54 @@ class YearWalk {
       out_ << "  nothing the validation points at differs from the books\n";
       return false;
     }
-    OnTheFile([&] {
-      for (const TypingOutcome& typed_again : TypeFigures(return_path_, corrections))
-        if (!typed_again.refusal.empty())
-          out_ << "  " << Where(Key(typed_again.figure)) << " refused: " << typed_again.refusal
-               << "\n";
-      out_ << "  saved " << return_path_ << "\n";
-    });
+    for (const TypingOutcome& typed_again : desk_.Type(corrections))
+      if (!typed_again.refusal.empty())
+        out_ << "  " << Where(Key(typed_again.figure)) << " refused: " << typed_again.refusal
+             << "\n";
+    Book().Save();
+    out_ << "  saved " << return_path_ << "\n";
     return true;
   }
 
   void PrintPreview() {
     Heading(std::string("基表打印 on ") + kPaper + " paper");
-    auto user = User(std::string("pick cbb_PaperSize ") + kPaper + "\nclick btn_OK\n");
-    user->SetPreviewPath(preview_path_);
-    {
-      forms::ScriptedDriver::Install shown(user);
-      Click("基表打印1");
-    }
-    if (user->PrintPreviews().empty()) out_ << "  no print preview was shown\n";
+    const Shown shown =
+        Click("基表打印1", std::string("pick cbb_PaperSize ") + kPaper + "\nclick btn_OK\n",
+              preview_path_);
+    if (shown.previews.empty()) out_ << "  no print preview was shown\n";
   }
 
   void Explain(const CellKey& cell) {
     Heading("查看指标解释 on " + Where(cell));
     const auto& [sheet, row, column] = cell;
-    const workbook::Worksheet target = Book().Sheet(sheet);
-    target.Activate();
-    target.Cell(row, column).Select();
-    auto user = User("");
-    forms::ScriptedDriver::Install shown(user);
-    Click("查看指标解释1");
+    desk_.Select({sheet, row, column, ""});
+    out_ << "  selected: " << Selected() << "\n";
+    Click("查看指标解释1", "");
   }
 
   const School school_;
   const std::string data_dir_, return_path_, preview_path_;
   std::ostream& out_;
-  host::ExcelHost host_;
+  YearDesk& desk_;
   const workbook::Application excel_;
   std::vector<std::string> sheet_names_;  // UTF-8, of the school's workbook
   std::optional<CellKey> locked_cell_;    // one that the lock lists locked for the school
   int step_ = 0;
+  std::string title_;  // of the step under way
 };
 
 }  // namespace
 
 WalkResult WalkSchoolYear(const School& school, const std::string& folder,
                           const std::string& data_dir, std::ostream& out) {
+  StandInDesk desk(out);
+  return WalkSchoolYear(school, folder, data_dir, desk, out);
+}
+
+WalkResult WalkSchoolYear(const School& school, const std::string& folder,
+                          const std::string& data_dir, YearDesk& desk, std::ostream& out) {
   try {
-    return YearWalk(school, folder, data_dir, out).Run();
+    return YearWalk(school, folder, data_dir, desk, out).Run();
   } catch (const com::ComError& error) {
     // The add-in's hands on Excel describe failures in GBK.
     throw std::runtime_error(win::AnsiToUtf8(error.what()));

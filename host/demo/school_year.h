@@ -6,7 +6,9 @@
 // the first failure and "切换单元格" through its cells, figures corrected
 // and validated again until "提示：交验全部通过！", "基表打印" at A4 and
 // "查看指标解释" on a total cell. Every dialog and message box is answered
-// by a scripted user and printed with what it showed.
+// from the answers the walk gives each click, and printed with what it
+// showed. The walk is the same on every desk (year_desk.h): the stand-in's
+// session here, LibreOffice Calc's window in host/office.
 //
 //   std::string folder = ...;  // fresh
 //   velmora::demo::WalkResult result =
@@ -14,6 +16,8 @@
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "year_desk.h"
 
 namespace velmora::demo {
 
@@ -35,11 +39,15 @@ struct WalkResult {
 };
 
 // Walks the year in folder (UTF-8, an existing folder) with the data files
-// of data_dir (UTF-8, the add-in's module directory, ending "/"), printing
-// to out. Raises std::runtime_error (UTF-8) when a step cannot be done (no
-// add-in connected, no button, no workbook written, a file that cannot be
+// of data_dir (UTF-8, the add-in's module directory, ending "/"), in a
+// session of the stand-in of its own, printing to out. Raises std::runtime_error (UTF-8) when a
+// step cannot be done (no add-in connected, no button, no workbook written, a file that cannot be
 // read).
 WalkResult WalkSchoolYear(const School& school, const std::string& folder,
                           const std::string& data_dir, std::ostream& out);
+// The same walk on the desk given: its spreadsheet has the add-in connected
+// already.
+WalkResult WalkSchoolYear(const School& school, const std::string& folder,
+                          const std::string& data_dir, YearDesk& desk, std::ostream& out);
 
 }  // namespace velmora::demo

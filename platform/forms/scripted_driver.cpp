@@ -40,6 +40,11 @@ std::string FormTitle(const FormView& view) { return view.name + " \"" + view.ca
 
 ScriptedDriver::ScriptedDriver(std::vector<AnswerLine> answers) : answers_(std::move(answers)) {}
 
+void ScriptedDriver::GiveAnswers(std::vector<AnswerLine> answers) {
+  answers_ = std::move(answers);
+  next_ = 0;
+}
+
 std::shared_ptr<ScriptedDriver> ScriptedDriver::FromText(std::string_view answers) {
   return std::make_shared<ScriptedDriver>(ParseAnswers(answers));
 }

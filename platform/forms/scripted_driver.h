@@ -84,6 +84,10 @@ class ScriptedDriver : public FormDriver, public ui::UiDriver {
   const std::vector<PrintPreviewShown>& PrintPreviews() const { return previews_; }
   // Answers not used yet.
   std::size_t PendingAnswers() const { return answers_.size() - next_; }
+  // The user's answers from now on, in place of those not used yet: a
+  // session that goes on answers what comes next (the next click's dialogs)
+  // without the leftovers of the last.
+  void GiveAnswers(std::vector<AnswerLine> answers);
   // Everything shown and done, in order, one text line each (forms with
   // their controls, answers, refusals, boxes, dialogs): what the command line
   // prints.
