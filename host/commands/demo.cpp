@@ -8,13 +8,12 @@
 // is ./velmora-demo-YYYYMMDD-HHMMSS. Ends with the files made. Exit status 0
 // when the return passed at the end, 1 when it did not, 2 when the walk could
 // not be done.
-#include <chrono>
-#include <ctime>
 #include <filesystem>
 #include <iostream>
 
 #include "../command_registry.h"
 #include "addin/text/module_directory.h"
+#include "demo_folder.h"
 #include "host/demo/school_year.h"
 #include "platform/win/code_page.h"
 
@@ -23,30 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string DefaultFolder() {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm local{};
-  localtime_r(&now, &local);
-  char name[64];
-  std::strftime(name, sizeof name, "velmora-demo-%Y%m%d-%H%M%S", &local);
-  return name;
-}
-
-int Demo(std::string folder) {
-  if (folder.empty()) folder = DefaultFolder();
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error || !fs::is_directory(folder)) {
-    std::cerr << "velmora demo: the folder " << folder << " cannot be made: " << error.message()
-              << "\n";
-    return 2;
-  }
-  if (!fs::is_empty(folder)) {
-    std::cerr << "velmora demo: the folder " << folder
-              << " is not empty; the walk needs a fresh one\n";
-    return 2;
-  }
-  folder = fs::absolute(folder).lexically_normal().string();
+int Demo(const std::string& wanted) {
+  const std::optional<std::string> made = FreshDemoFolder(wanted, "demo");
+  if (!made) return 2;
+  const std::string& folder = *made;
   const std::string data_dir = win::AnsiToUtf8(getFilePath());
   std::cout << "velmora " VELMORA_VERSION ": a school's year, walked in " << folder << "\n"
             << "the data files beside the add-in: " << data_dir << "\n";
@@ -60,13 +39,7 @@ int Demo(std::string folder) {
     return 2;
   }
 
-  std::cout << "\n== summary\n"
-            << (result.passed ? "the return passed validation: 提示：交验全部通过！\n"
-                              : "the return did not pass validation\n")
-            << "files made in " << folder << ":\n";
-  for (const std::string& file : result.files)
-    std::cout << "  " << fs::path(file).filename().string() << " (" << fs::file_size(file)
-              << " bytes)\n";
+  demo::PrintSummary(result, folder, std::cout);
   std::cout << "and beside the add-in: " << data_dir << "info.txt, the last school's information\n"
             << "look again: velmora show '" << result.files.front() << "' --sheet 1\n";
   return result.passed ? 0 : 1;

@@ -379,4 +379,14 @@ WalkResult WalkSchoolYear(const School& school, const std::string& folder,
   }
 }
 
+void PrintSummary(const WalkResult& result, const std::string& folder, std::ostream& out) {
+  out << "\n== summary\n"
+      << (result.passed ? std::string("the return passed validation: ") + kPassed + "\n"
+                        : std::string("the return did not pass validation\n"))
+      << "files made in " << folder << ":\n";
+  for (const std::string& file : result.files)
+    out << "  " << std::filesystem::path(file).filename().string() << " ("
+        << std::filesystem::file_size(file) << " bytes)\n";
+}
+
 }  // namespace velmora::demo

@@ -50,4 +50,8 @@ WalkResult WalkSchoolYear(const School& school, const std::string& folder,
 WalkResult WalkSchoolYear(const School& school, const std::string& folder,
                           const std::string& data_dir, YearDesk& desk, std::ostream& out);
 
+// "== summary": whether the return passed, and the files made in the folder
+// with their sizes.
+void PrintSummary(const WalkResult& result, const std::string& folder, std::ostream& out);
+
 }  // namespace velmora::demo

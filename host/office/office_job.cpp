@@ -21,6 +21,7 @@
 
 #include "host/app/changed_workbooks.h"
 #include "office_session.h"
+#include "office_walk.h"
 #include "platform/office/uno/uno_text.h"
 #include "platform/win/code_page.h"
 
@@ -145,6 +146,8 @@ void OfficeJob::Run(OfficeSession& session, const Reference<css::uno::XComponent
       status = Click(session, context, frame);
     else if (command_ == "toolbars")
       status = Toolbars(session, frame);
+    else if (command_ == "demo")
+      status = WalkTheYear(session, context, out_, err_);
   } catch (const css::uno::Exception& error) {
     err_ << "velmora office " << command_
          << ": LibreOffice refused: " << error.Message.toUtf8().getStr() << "\n";

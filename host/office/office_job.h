@@ -8,11 +8,11 @@
 // (DIR/times.json) and last its exit status (DIR/status), and ends
 // LibreOffice.
 //
-// job.json: {"command": "click"|"toolbars", "target": CAPTION-OR-TAG, "json": BOOL,
+// job.json: {"command": "click"|"toolbars"|"demo", "target": CAPTION-OR-TAG, "json": BOOL,
 //            "answers": PATH, "screenshot": PATH, "dialog_screenshots": DIR,
 //            "started_ms": MS}
 // (started_ms: when the command started soffice, milliseconds of the
-// system clock).
+// system clock); "demo" reads its own fields (office_walk.h).
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <chrono>

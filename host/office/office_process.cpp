@@ -143,7 +143,7 @@ OfficeProcess::OfficeProcess(const std::vector<std::string>& argv,
         dup2(fd, 2);
       }
     }
-    execve(args[0], args.data(), envp.data());
+    execvpe(args[0], args.data(), envp.data());  // a bare name is looked up on the PATH
     _exit(127);
   }
   setpgid(pid_, pid_);

@@ -18,7 +18,7 @@ namespace velmora::office_host {
 namespace {
 
 // LibreOffice's start, the document's load and the command together; a run
-// that takes longer is stopped.
+// that takes longer is stopped (a job may set a longer limit).
 constexpr std::chrono::seconds kJobTimeLimit{180};
 // From the job's end to LibreOffice's.
 constexpr std::chrono::seconds kEndTimeLimit{30};
@@ -80,7 +80,8 @@ JobOutcome RunInOffice(nlohmann::json job, const std::string& file) {
     // LibreOffice's own messages are shown only when it fails.
     OfficeProcess office(argv, environment, (folder.Path() / "soffice.log").string());
     std::optional<int> ended;
-    auto deadline = std::chrono::steady_clock::now() + kJobTimeLimit;
+    const std::chrono::seconds time_limit{job.value("time_limit_s", kJobTimeLimit.count())};
+    auto deadline = std::chrono::steady_clock::now() + time_limit;
     bool job_done = false;
     while (!(ended = office.Wait(std::chrono::milliseconds(100)))) {
       if (!job_done && std::filesystem::exists(folder.Path() / "status")) {
@@ -95,7 +96,8 @@ JobOutcome RunInOffice(nlohmann::json job, const std::string& file) {
         std::error_code ignored;
         std::filesystem::remove(std::filesystem::path(ProfileFolder()) / ".lock", ignored);
         if (!file.empty())
-          std::filesystem::remove(win::LockFilePath(std::filesystem::absolute(file).string()), ignored);
+          std::filesystem::remove(win::LockFilePath(std::filesystem::absolute(file).string()),
+                                  ignored);
         break;
       }
     }
@@ -119,7 +121,7 @@ JobOutcome RunInOffice(nlohmann::json job, const std::string& file) {
                                  "(velmora office install), and no other LibreOffice running with "
                                  "this user installation?\n"
                            : ": LibreOffice did not finish within " +
-                                 std::to_string(kJobTimeLimit.count()) + " s and was stopped\n");
+                                 std::to_string(time_limit.count()) + " s and was stopped\n");
     }
   } catch (const std::exception& error) {
     outcome.status = 2;

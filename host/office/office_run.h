@@ -23,8 +23,9 @@ struct JobOutcome {
   long dialog_ms = 0;    // the click dispatched → its first dialog drawn on the screen (0: none)
 };
 
-// job: the fields of job.json other than started_ms; file: UTF-8, empty for
-// a new spreadsheet.
+// job: the fields of job.json other than started_ms ("time_limit_s": the
+// seconds LibreOffice may take from its start to the job's end, 180 when not
+// given); file: UTF-8, empty for a new spreadsheet.
 JobOutcome RunInOffice(nlohmann::json job, const std::string& file);
 
 }  // namespace velmora::office_host

@@ -237,7 +237,9 @@ class WorkbooksObject final : public detail::Automation<Workbooks> {
                          "'" + name + "' is not a workbook LibreOffice Calc can open.");
       }
       Book opened = app_->BookOf(doc);
-      app_->chosen = opened;
+      // The opened workbook is the active one, its window in front, as in Excel (a window
+      // manager would activate it; without one nobody does).
+      Choose(app_, opened);
       *book = MakeWorkbook(app_, opened).Detach();
     });
   }

@@ -1,0 +1,260 @@
+#include "office_desk.h"
+
+#include <com/sun/star/accessibility/AccessibleRole.hpp>
+#include <com/sun/star/accessibility/XAccessible.hpp>
+#include <com/sun/star/accessibility/XAccessibleContext.hpp>
+#include <com/sun/star/accessibility/XAccessibleText.hpp>
+#include <com/sun/star/awt/Key.hpp>
+#include <com/sun/star/awt/Toolkit.hpp>
+#include <com/sun/star/awt/XDialog2.hpp>
+#include <com/sun/star/awt/XExtendedToolkit.hpp>
+#include <com/sun/star/awt/XToolkitExperimental.hpp>
+#include <com/sun/star/awt/XWindow2.hpp>
+#include <com/sun/star/container/XIndexAccess.hpp>
+#include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/XController.hpp>
+#include <com/sun/star/frame/XDispatchProvider.hpp>
+#include <com/sun/star/frame/XFrames.hpp>
+#include <com/sun/star/sheet/XSpreadsheetDocument.hpp>
+#include <com/sun/star/sheet/XSpreadsheetView.hpp>
+#include <com/sun/star/util/URLTransformer.hpp>
+#include <com/sun/star/view/XSelectionSupplier.hpp>
+
+#include <cstdio>
+#include <stdexcept>
+#include <thread>
+
+#include "com/bstr.h"
+#include "excel/com/excel.h"
+#include "office_process.h"
+#include "office_session.h"
+#include "platform/office/uno/uno_text.h"
+#include "platform/win/code_page.h"
+
+namespace css = ::com::sun::star;
+using css::uno::Reference;
+using css::uno::Sequence;
+using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
+using ::rtl::OUString;
+
+namespace velmora::office_host {
+
+namespace {
+
+// How long a picture of the screen may take.
+constexpr std::chrono::seconds kPictureTimeLimit{30};
+
+OUString U(const std::string& utf8) {
+  return OUString(utf8.data(), static_cast<sal_Int32>(utf8.size()), RTL_TEXTENCODING_UTF8);
+}
+std::string Utf8(const OUString& text) { return text.toUtf8().getStr(); }
+
+bool Shows(const std::vector<office::uno::ShownItem>& items, const std::string& command) {
+  for (const auto& item : items)
+    if (item.command == command || Shows(item.items, command)) return true;
+  return false;
+}
+
+template <class T>
+std::vector<T> From(const std::vector<T>& all, std::size_t first) {
+  return std::vector<T>(all.begin() + static_cast<long>(std::min(first, all.size())), all.end());
+}
+
+}  // namespace
+
+OfficeDesk::OfficeDesk(OfficeSession& session,
+                       const Reference<css::uno::XComponentContext>& context,
+                       std::string picture_folder, std::ostream& out)
+    : session_(session),
+      context_(context),
+      toolkit_(css::awt::Toolkit::create(context), UNO_QUERY_THROW),
+      robot_(toolkit_, UNO_QUERY_THROW),
+      folder_(std::move(picture_folder)),
+      out_(out) {
+  // The job starts as soon as the first window is up; the window is let
+  // draw itself before anything is done in it.
+  for (int i = 0; i < 3; ++i) {
+    toolkit_->processEventsToIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+host::ExcelHost& OfficeDesk::Host() { return session_.Host(); }
+
+Reference<css::frame::XFrame> OfficeDesk::Front() const {
+  Reference<css::frame::XDesktop2> desktop = css::frame::Desktop::create(context_);
+  Reference<css::frame::XFrame> frame = desktop->getCurrentFrame();
+  if (frame.is() && session_.WindowOf(frame)) return frame;
+  // Without a window manager no window is made the active one: the window
+  // in front is that of the workbook the add-in opened last.
+  Reference<css::frame::XFrames> frames = desktop->getFrames();
+  for (sal_Int32 i = frames->getCount() - 1; i >= 0; --i) {
+    frames->getByIndex(i) >>= frame;
+    Reference<css::awt::XWindow2> window(frame.is() ? frame->getContainerWindow() : nullptr,
+                                         UNO_QUERY);
+    if (window.is() && window->isVisible() && session_.WindowOf(frame)) return frame;
+  }
+  throw std::runtime_error("LibreOffice shows no Calc window with the add-in");
+}
+
+demo::Shown OfficeDesk::Click(const std::string& tag, const std::string& answers,
+                              const std::string& preview_path) {
+  const office::FoundButton found = session_.Host().CommandBars().Find(tag);
+  if (!found.identity)
+    throw std::runtime_error("the spreadsheet has no button \"" + tag +
+                             "\" (has velmora office install been run?)");
+  const std::u16string command = session_.Commands().CommandOf(found.identity);
+  const Reference<css::frame::XFrame> frame = Front();
+  bool in_window = false;
+  for (const auto& bar : session_.WindowOf(frame)->Read())
+    in_window = in_window || Shows(bar.items, win::WideToUtf8(command));
+  if (!in_window) throw std::runtime_error("LibreOffice's window shows no entry for " + found.path);
+
+  forms::ScriptedDriver& user = session_.Driver();
+  user.GiveAnswers(forms::ParseAnswers(answers));
+  user.SetPreviewPath(preview_path);
+  const std::size_t forms = user.Forms().size(), boxes = user.MessageBoxes().size(),
+                    previews = user.PrintPreviews().size();
+  // The dispatch a user's click on the toolbar button or menu entry takes.
+  css::util::URL url;
+  url.Complete = office::uno::ToOUString(command);
+  css::util::URLTransformer::create(context_)->parseStrict(url);
+  Reference<css::frame::XDispatch> dispatch =
+      Reference<css::frame::XDispatchProvider>(frame, UNO_QUERY_THROW)->queryDispatch(url, "", 0);
+  if (!dispatch.is())
+    throw std::runtime_error("LibreOffice has no handler for " + win::WideToUtf8(command));
+  // LibreOffice's own print preview comes up in the window: the user looks
+  // at it (a picture is kept) and closes it.
+  std::vector<forms::PrintPreviewShown> looked_at;
+  excel::SetPrintPreviewHandler([&](excel::_Worksheet* sheet) {
+    com::Bstr name;
+    sheet->get_Name(name.Put());
+    const std::string picture = "preview-" + std::to_string(++previews_) + ".png";
+    if (Picture(picture)) out_ << "  [picture " << picture << " of the print preview]\n";
+    looked_at.push_back({name.ToUtf8(), ""});
+  });
+  struct HandlerReset {
+    ~HandlerReset() { excel::SetPrintPreviewHandler(nullptr); }
+  } reset;
+  dispatch->dispatch(url, {});
+  demo::Shown shown{From(user.Forms(), forms), From(user.MessageBoxes(), boxes),
+                    From(user.PrintPreviews(), previews)};
+  shown.previews.insert(shown.previews.end(), looked_at.begin(), looked_at.end());
+  return shown;
+}
+
+void OfficeDesk::Select(const demo::Figure& cell) {
+  const Reference<css::frame::XFrame> frame = Front();
+  Reference<css::sheet::XSpreadsheetView> view(frame->getController(), UNO_QUERY_THROW);
+  Reference<css::sheet::XSpreadsheetDocument> document(
+      Reference<css::frame::XController>(view, UNO_QUERY_THROW)->getModel(), UNO_QUERY_THROW);
+  Reference<css::container::XIndexAccess> sheets(document->getSheets(), UNO_QUERY_THROW);
+  Reference<css::sheet::XSpreadsheet> sheet(sheets->getByIndex(cell.sheet - 1), UNO_QUERY_THROW);
+  view->setActiveSheet(sheet);
+  Reference<css::view::XSelectionSupplier>(view, UNO_QUERY_THROW)
+      ->select(css::uno::Any(sheet->getCellByPosition(cell.column - 1, cell.row - 1)));
+}
+
+void OfficeDesk::Press(const Reference<css::awt::XWindow>& window, sal_Int16 key,
+                       sal_Unicode character) {
+  css::awt::KeyEvent event;
+  event.Source = window;
+  event.KeyCode = key;
+  event.KeyChar = character;
+  robot_->keyPress(event);
+  robot_->keyRelease(event);
+}
+
+std::vector<demo::TypingOutcome> OfficeDesk::Type(const std::vector<demo::Figure>& figures) {
+  std::vector<demo::TypingOutcome> outcomes;
+  for (const demo::Figure& figure : figures) {
+    Select(figure);
+    const Reference<css::awt::XWindow> window = Front()->getContainerWindow();
+    const std::set<Reference<css::awt::XTopWindow>> before = TopWindows();
+    const OUString text = U(figure.text);
+    for (sal_Int32 i = 0; i < text.getLength(); ++i) Press(window, 0, text[i]);
+    Press(window, css::awt::Key::RETURN, '\r');
+    toolkit_->processEventsToIdle();
+    std::string refusal;
+    for (const Reference<css::awt::XTopWindow>& shown : TopWindows())
+      if (!before.count(shown)) refusal = CloseMessage(shown);
+    outcomes.push_back({figure, std::move(refusal)});
+  }
+  return outcomes;
+}
+
+// The toolkit's list of top windows is marked deprecated, yet UNO offers no
+// other way to find a box that LibreOffice itself put up.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+std::set<Reference<css::awt::XTopWindow>> OfficeDesk::TopWindows() const {
+  std::set<Reference<css::awt::XTopWindow>> shown;
+  Reference<css::awt::XExtendedToolkit> toolkit(toolkit_, UNO_QUERY_THROW);
+  for (sal_Int32 i = 0, n = toolkit->getTopWindowCount(); i < n; ++i) {
+    Reference<css::awt::XTopWindow> top = toolkit->getTopWindow(i);
+    Reference<css::awt::XWindow2> window(top, UNO_QUERY);
+    if (window.is() && window->isVisible()) shown.insert(top);
+  }
+  return shown;
+}
+#pragma GCC diagnostic pop
+
+namespace {
+
+// The texts a window shows, its buttons' captions left out, one a line.
+void ShownTexts(const Reference<css::accessibility::XAccessibleContext>& context,
+                std::string& texts) {
+  if (!context.is()) return;
+  Reference<css::accessibility::XAccessibleText> text(context, UNO_QUERY);
+  if (text.is() &&
+      context->getAccessibleRole() != css::accessibility::AccessibleRole::PUSH_BUTTON) {
+    const std::string shown = Utf8(text->getText());
+    if (!shown.empty()) texts += (texts.empty() ? "" : " ") + shown;
+  }
+  for (sal_Int64 i = 0, n = context->getAccessibleChildCount(); i < n; ++i) {
+    Reference<css::accessibility::XAccessible> child = context->getAccessibleChild(i);
+    if (child.is()) ShownTexts(child->getAccessibleContext(), texts);
+  }
+}
+
+}  // namespace
+
+std::string OfficeDesk::CloseMessage(const Reference<css::awt::XTopWindow>& box) {
+  std::string message;
+  Reference<css::accessibility::XAccessible> accessible(box, UNO_QUERY);
+  if (accessible.is()) ShownTexts(accessible->getAccessibleContext(), message);
+  char name[32];
+  std::snprintf(name, sizeof name, "refused-%02d.png", ++refusals_);
+  if (Picture(name)) out_ << "  [picture " << name << "]\n";
+  Reference<css::awt::XDialog2> dialog(box, UNO_QUERY);
+  if (dialog.is()) dialog->endDialog(1);  // its OK
+  toolkit_->processEventsToIdle();
+  return message.empty() ? "(a message without text)" : message;
+}
+
+bool OfficeDesk::Picture(const std::string& name) {
+  toolkit_->processEventsToIdle();
+  OfficeProcess import({"import", "-window", "root", folder_ + "/" + name}, {});
+  const std::optional<int> status = import.Wait(kPictureTimeLimit);
+  if (!status) import.Kill();
+  return status == 0;
+}
+
+void OfficeDesk::StepDone(int step, const std::string& title) {
+  StepTime done{
+      step, title,
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - step_start_).count(), ""};
+  char name[32];
+  std::snprintf(name, sizeof name, "step-%02d.png", step);
+  if (Picture(name)) done.picture = name;
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%.2f", done.seconds);
+  out_ << "  [step " << step << " took " << seconds << " s in LibreOffice"
+       << (done.picture.empty() ? "; no picture could be taken" : "; picture " + done.picture)
+       << "]\n";
+  steps_.push_back(std::move(done));
+  step_start_ = std::chrono::steady_clock::now();
+}
+
+}  // namespace velmora::office_host
