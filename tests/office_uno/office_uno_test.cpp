@@ -1,8 +1,9 @@
 // The add-in in a real LibreOffice Calc window: velmora office install adds
 // the extension to a private user installation; velmora office toolbars
 // reads back what the window shows; velmora office click clicks in the
-// window and leaves the return as velmora click leaves it. Each command
-// starts LibreOffice on a virtual display and stops it.
+// window and leaves the return as velmora click leaves it; velmora office
+// demo walks the school's year in the window to a return that passes. Each
+// command starts LibreOffice on a virtual display and stops it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -122,6 +123,56 @@ TEST_F(OfficeUno, AClickInTheWindowLeavesTheReturnAsVelmoraClickDoes) {
   EXPECT_GT(fs::file_size(screenshot), 10000u);
   if (const char* keep = std::getenv("VELMORA_KEEP_SCREENSHOT"))
     fs::copy_file(screenshot, keep, fs::copy_options::overwrite_existing);
+}
+
+TEST_F(OfficeUno, TheYearWalkedInTheWindowEndsWithAReturnThatPasses) {
+  const std::string folder = dir_ + "/year";
+  const CliOutcome demo = Velmora("office demo --dir '" + folder + "'");
+  ASSERT_EQ(demo.status, 0) << demo.out;
+  // LibreOffice itself refused the cell locked for the school.
+  EXPECT_NE(demo.out.find("the spreadsheet says: Protected cells can not be modified."),
+            std::string::npos)
+      << demo.out;
+  EXPECT_NE(demo.out.find("校验, run 2"), std::string::npos) << demo.out;
+  EXPECT_NE(demo.out.find("the return passed validation: 提示：交验全部通过！"), std::string::npos)
+      << demo.out;
+
+  const std::string return_path = folder + "/2010_11069_41010200_基表1.xlsx";
+  const CliOutcome validate = Velmora("validate '" + return_path + "'");
+  EXPECT_EQ(validate.status, 0) << validate.out;
+  EXPECT_NE(validate.out.find("flag: \"ok\""), std::string::npos) << validate.out;
+  // The figures typed in the window, as LibreOffice took them: the school's
+  // right figures, the locked cell left empty.
+  const auto made = xlsx::Workbook::Load(return_path);
+  const auto books = xlsx::Workbook::Load(bin_ + "/samples/jb1_clean.xlsx");
+  for (int sheet = 1; sheet <= 4; ++sheet) {
+    for (const auto& [row, cells] : books->Sheet(sheet).rows()) {
+      for (const auto& [column, cell] : cells.cells) {
+        if (row >= 40 || books->Sheet(sheet).Locked(row, column) || cell.has_formula) continue;
+        EXPECT_EQ(made->Sheet(sheet).GetValue(row, column), cell.value)
+            << "sheet " << sheet << " " << xlsx::CellName(row, column);
+      }
+    }
+  }
+  EXPECT_TRUE(made->Sheet(2).GetValue(12, 3).empty());
+
+  // A picture of the screen after every step, of the refusal and of the
+  // print preview.
+  int steps = 0;
+  for (std::size_t at = demo.out.find("\n== "); at != std::string::npos;
+       at = demo.out.find("\n== ", at + 1))
+    ++steps;
+  ASSERT_GT(steps, 10) << demo.out;  // the numbered steps and the summary
+  for (int step = 1; step < steps; ++step) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/step-%02d.png", step);
+    ASSERT_TRUE(fs::exists(folder + name)) << name;
+    EXPECT_GT(fs::file_size(folder + name), 10000u) << name;
+  }
+  EXPECT_TRUE(fs::exists(folder + "/refused-01.png"));
+  EXPECT_TRUE(fs::exists(folder + "/preview-1.png"));
+  if (const char* keep = std::getenv("VELMORA_KEEP_DEMO"))
+    fs::copy(folder, keep, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
 
 }  // namespace
