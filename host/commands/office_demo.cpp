@@ -5,7 +5,9 @@
 // 校验 and its result list, a double-click and 切换单元格 through the cells,
 // corrections until "提示：交验全部通过！", 基表打印 and 查看指标解释, every
 // click dispatched in the window and every dialog answered through the
-// job's answers. A picture of the screen is kept in DIR after every step.
+// job's answers. A picture of the screen is kept in DIR after every step
+// (step-NN.png) and of every dialog as it comes up and is answered
+// (NN-NAME[-answered].png).
 // DIR is made when missing and must be empty (default
 // ./velmora-demo-YYYYMMDD-HHMMSS). Exit status 0 when the return passed at
 // the end, 1 when it did not, 2 when the walk could not be done.
@@ -34,6 +36,7 @@ int OfficeDemo(const std::string& wanted) {
   return PrintOutcome(office_host::RunInOffice({{"command", "demo"},
                                                 {"dir", *folder},
                                                 {"data_dir", data_dir},
+                                                {"dialog_screenshots", *folder},
                                                 {"time_limit_s", kWalkTimeLimitSeconds}},
                                                ""));
 }

@@ -24,8 +24,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "com/bstr.h"
-#include "excel/com/excel.h"
 #include "office_process.h"
 #include "office_session.h"
 #include "platform/office/uno/uno_text.h"
@@ -98,8 +96,10 @@ Reference<css::frame::XFrame> OfficeDesk::Front() const {
   throw std::runtime_error("LibreOffice shows no Calc window with the add-in");
 }
 
+// LibreOffice shows its own print preview in the window (the session stands
+// for the user looking at it): there is no PDF of it to keep.
 demo::Shown OfficeDesk::Click(const std::string& tag, const std::string& answers,
-                              const std::string& preview_path) {
+                              const std::string& /*preview_path*/) {
   const office::FoundButton found = session_.Host().CommandBars().Find(tag);
   if (!found.identity)
     throw std::runtime_error("the spreadsheet has no button \"" + tag +
@@ -111,11 +111,12 @@ demo::Shown OfficeDesk::Click(const std::string& tag, const std::string& answers
     in_window = in_window || Shows(bar.items, win::WideToUtf8(command));
   if (!in_window) throw std::runtime_error("LibreOffice's window shows no entry for " + found.path);
 
-  forms::ScriptedDriver& user = session_.Driver();
-  user.GiveAnswers(forms::ParseAnswers(answers));
-  user.SetPreviewPath(preview_path);
-  const std::size_t forms = user.Forms().size(), boxes = user.MessageBoxes().size(),
-                    previews = user.PrintPreviews().size();
+  // The job's user chooses each dialog's answer from these.
+  forms::ScriptedDriver* user = session_.Answers();
+  if (!user) throw std::runtime_error("LibreOffice runs no job whose answers the dialogs take");
+  user->GiveAnswers(forms::ParseAnswers(answers));
+  const std::size_t forms = user->Forms().size(), boxes = user->MessageBoxes().size(),
+                    previews = user->PrintPreviews().size();
   // The dispatch a user's click on the toolbar button or menu entry takes.
   css::util::URL url;
   url.Complete = office::uno::ToOUString(command);
@@ -124,24 +125,9 @@ demo::Shown OfficeDesk::Click(const std::string& tag, const std::string& answers
       Reference<css::frame::XDispatchProvider>(frame, UNO_QUERY_THROW)->queryDispatch(url, "", 0);
   if (!dispatch.is())
     throw std::runtime_error("LibreOffice has no handler for " + win::WideToUtf8(command));
-  // LibreOffice's own print preview comes up in the window: the user looks
-  // at it (a picture is kept) and closes it.
-  std::vector<forms::PrintPreviewShown> looked_at;
-  excel::SetPrintPreviewHandler([&](excel::_Worksheet* sheet) {
-    com::Bstr name;
-    sheet->get_Name(name.Put());
-    const std::string picture = "preview-" + std::to_string(++previews_) + ".png";
-    if (Picture(picture)) out_ << "  [picture " << picture << " of the print preview]\n";
-    looked_at.push_back({name.ToUtf8(), ""});
-  });
-  struct HandlerReset {
-    ~HandlerReset() { excel::SetPrintPreviewHandler(nullptr); }
-  } reset;
   dispatch->dispatch(url, {});
-  demo::Shown shown{From(user.Forms(), forms), From(user.MessageBoxes(), boxes),
-                    From(user.PrintPreviews(), previews)};
-  shown.previews.insert(shown.previews.end(), looked_at.begin(), looked_at.end());
-  return shown;
+  return {From(user->Forms(), forms), From(user->MessageBoxes(), boxes),
+          From(user->PrintPreviews(), previews)};
 }
 
 void OfficeDesk::Select(const demo::Figure& cell) {

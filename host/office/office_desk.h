@@ -1,9 +1,10 @@
 #pragma once
 // The year's desk inside LibreOffice Calc (host/demo/year_desk.h): the
 // session's spreadsheet application, clicks dispatched in the window as
-// LibreOffice's toolbar and menu dispatch a user's click, the dialogs
-// answered by the session's user from the answers each click is given (the
-// answers mechanism of `velmora office click`), and the figures typed on the
+// LibreOffice's toolbar and menu dispatch a user's click, the add-in's
+// dialogs (LibreOffice's own, platform/forms/uno) answered by the job's user
+// from the answers each click is given (the answers mechanism of `velmora
+// office click`), and the figures typed on the
 // keyboard of the window: the cell selected in the view, its text typed key
 // by key and Enter as key events posted to the window (the toolkit's robot),
 // so that LibreOffice itself converts what was typed and refuses a locked
@@ -82,7 +83,7 @@ class OfficeDesk : public demo::YearDesk {
   std::ostream& out_;
   std::vector<StepTime> steps_;
   std::chrono::steady_clock::time_point step_start_ = std::chrono::steady_clock::now();
-  int refusals_ = 0, previews_ = 0;
+  int refusals_ = 0;
 };
 
 }  // namespace velmora::office_host
