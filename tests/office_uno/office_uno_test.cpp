@@ -6,9 +6,11 @@
 // command starts LibreOffice on a virtual display and stops it.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "office_fixture.h"
 
@@ -170,7 +172,18 @@ TEST_F(OfficeUno, TheYearWalkedInTheWindowEndsWithAReturnThatPasses) {
     EXPECT_GT(fs::file_size(folder + name), 10000u) << name;
   }
   EXPECT_TRUE(fs::exists(folder + "/refused-01.png"));
-  EXPECT_TRUE(fs::exists(folder + "/preview-1.png"));
+  // And of every kind of dialog as it came up (the dialogs' hook):
+  // NN-NAME.png.
+  std::set<std::string> pictured;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 7 && std::isdigit(static_cast<unsigned char>(name[0])) && name[2] == '-' &&
+        name.ends_with(".png"))
+      pictured.insert(name.substr(3, name.size() - 7));
+  }
+  for (const char* dialog : {"xxinfo", "save-dialog", "message-box", "form2", "frm_PrintSet",
+                             "print-preview", "frmZBJS"})
+    EXPECT_TRUE(pictured.count(dialog)) << dialog;
   if (const char* keep = std::getenv("VELMORA_KEEP_DEMO"))
     fs::copy(folder, keep, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
 }
