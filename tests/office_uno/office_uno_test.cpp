@@ -148,13 +148,11 @@ TEST_F(OfficeUno, TheYearWalkedInTheWindowEndsWithAReturnThatPasses) {
   const auto made = xlsx::Workbook::Load(return_path);
   const auto books = xlsx::Workbook::Load(bin_ + "/samples/jb1_clean.xlsx");
   for (int sheet = 1; sheet <= 4; ++sheet) {
-    for (const auto& [row, cells] : books->Sheet(sheet).rows()) {
-      for (const auto& [column, cell] : cells.cells) {
-        if (row >= 40 || books->Sheet(sheet).Locked(row, column) || cell.has_formula) continue;
-        EXPECT_EQ(made->Sheet(sheet).GetValue(row, column), cell.value)
-            << "sheet " << sheet << " " << xlsx::CellName(row, column);
-      }
-    }
+    books->Sheet(sheet).ForEachCell([&](int row, int column, const xlsx::Cell& cell) {
+      if (row >= 40 || books->Sheet(sheet).Locked(row, column) || cell.has_formula) return;
+      EXPECT_EQ(made->Sheet(sheet).GetValue(row, column), cell.value)
+          << "sheet " << sheet << " " << xlsx::CellName(row, column);
+    });
   }
   EXPECT_TRUE(made->Sheet(2).GetValue(12, 3).empty());
 
