@@ -185,6 +185,19 @@ TEST(FormsScriptedDriver, AnswersMessageBoxesInTurnAndClosesUnansweredOnes) {
   EXPECT_EQ(run.driver->PendingAnswers(), 0u);
 }
 
+// A session that goes on (LibreOffice's, walking the year) gives each click
+// its answers: the leftovers of the last click are dropped, what was shown
+// is kept.
+TEST(FormsScriptedDriver, NewAnswersReplaceTheLeftoversOfTheLastClick) {
+  auto driver = ScriptedDriver::FromText("box cancel\nbox cancel\n");
+  EXPECT_EQ(driver->MessageBox("a", "c", ui::Buttons::OkCancel), ui::Answer::Cancel);
+  driver->GiveAnswers(ParseAnswers("box ok\n"));
+  EXPECT_EQ(driver->PendingAnswers(), 1u);
+  EXPECT_EQ(driver->MessageBox("b", "c", ui::Buttons::OkCancel), ui::Answer::Ok);
+  EXPECT_EQ(driver->PendingAnswers(), 0u);
+  EXPECT_EQ(driver->MessageBoxes().size(), 2u);
+}
+
 TEST(FormsScriptedDriver, CancellingTheSaveDialogLeavesTheFormOpen) {
   SchoolRun run("set txtxxdm 12345\nclick btnok\ncancel\nclick btnok\nclose\n");
   EXPECT_EQ(run.form.saved, "");
