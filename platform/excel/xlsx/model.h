@@ -300,6 +300,7 @@ class Worksheet {
   void Touch();
   const PackedCell* Stored(int row, int column) const;
   PackedCell& Slot(int row, int column);  // created (with the row's or column's format) if absent
+  Value ValueOf(const PackedCell& cell) const;
   Cell Unpack(int row, const PackedCell& cell) const;
   void Store(int row, PackedCell& cell, const Value& value);
   void DropFormula(int row, int column, PackedCell& cell);  // of a cell about to be overwritten

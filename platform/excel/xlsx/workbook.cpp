@@ -65,28 +65,29 @@ const PackedCell* Worksheet::Stored(int row, int column) const {
   return c != cells.end() && c->column == column ? &*c : nullptr;
 }
 
-Cell Worksheet::Unpack(int row, const PackedCell& packed) const {
+Value Worksheet::ValueOf(const PackedCell& packed) const {
   const TextPool& texts = book_->impl_->texts;
-  Cell cell;
-  cell.style = packed.style;
-  cell.iso_date = packed.flags & PackedCell::kIsoDate;
   switch (static_cast<ValueType>(packed.type)) {
     case ValueType::Text:
-      cell.value = Value::Text(texts.Text(packed.text));
-      cell.rich = texts.Rich(packed.text);
-      break;
+      return Value::Text(texts.Text(packed.text));
     case ValueType::Number:
-      cell.value = Value::Number(packed.number);
-      break;
+      return Value::Number(packed.number);
     case ValueType::Boolean:
-      cell.value = Value::Bool(packed.number != 0);
-      break;
+      return Value::Bool(packed.number != 0);
     case ValueType::Error:
-      cell.value = Value::Err(texts.Text(packed.text));
-      break;
+      return Value::Err(texts.Text(packed.text));
     case ValueType::Empty:
       break;
   }
+  return {};
+}
+
+Cell Worksheet::Unpack(int row, const PackedCell& packed) const {
+  Cell cell;
+  cell.value = ValueOf(packed);
+  cell.style = packed.style;
+  cell.iso_date = packed.flags & PackedCell::kIsoDate;
+  if (cell.value.type == ValueType::Text) cell.rich = book_->impl_->texts.Rich(packed.text);
   if (packed.flags & PackedCell::kSide) {
     const CellSide& side = impl_->sides.at({row, packed.column});
     cell.has_formula = side.has_formula;
@@ -166,13 +167,13 @@ void Worksheet::Store(int row, PackedCell& cell, const Value& value) {
 
 Value Worksheet::GetValue(int row, int column) const {
   const PackedCell* c = Stored(row, column);
-  return c ? Unpack(row, *c).value : Value{};
+  return c ? ValueOf(*c) : Value{};
 }
 
 void Worksheet::SetValue(int row, int column, Value value) {
   PackedCell& c = Slot(row, column);
   DropFormula(row, column, c);
-  if (Unpack(row, c).value == value) return;  // a rich text and a date's form stay
+  if (ValueOf(c) == value) return;  // a rich text and a date's form stay
   Store(row, c, value);
 }
 
