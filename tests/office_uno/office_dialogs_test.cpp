@@ -33,10 +33,17 @@ TEST_F(OfficeUno, TheDialogsAnsweredInTheWindowLeaveWhatVelmoraClickLeaves) {
     fs::create_directories(dir);
     fs::copy_file(sample, dir + "/return.xlsx");
     fs::copy_file(bin_ + "/samples/jb1_clean.xlsx", dir + "/clean.xlsx");
+    auto blank = xlsx::Workbook::Create();
+    blank->AddSheet("Sheet1");
+    blank->Save(dir + "/blank.xlsx");
   }
   struct Step {
     std::string button, file, answers;
     bool dialog = true;
+    // The school information comes up with the school last written, which
+    // the module keeps for every process (info.txt): compared from the
+    // first answer on.
+    bool from_first_answer = false;
   };
   // A walk the demo does not take: another school found by typing in the
   // picker and the wheel over its list, the second failure double-clicked
@@ -54,6 +61,9 @@ TEST_F(OfficeUno, TheDialogsAnsweredInTheWindowLeaveWhatVelmoraClickLeaves) {
       {"切换单元格1", "return.xlsx", "", false},
       {"基表打印1", "return.xlsx", "pick cbb_PaperSize A3\nclick btn_OK\n"},
       {"查看指标解释1", "return.xlsx", "key escape\n"},
+      // A new return from the template, named in the save dialog.
+      {"设置学校信息1", "blank.xlsx",
+       "click btnXXSelect\nset edt1 12722\ndblclick xxdbgrd 1\nclick btnok\nsave {DIR}/new.xlsx\n", true, true},
       // The result list that closes itself once seen: the clean return passes.
       {"校验1", "clean.xlsx", ""},
   };
@@ -74,13 +84,20 @@ TEST_F(OfficeUno, TheDialogsAnsweredInTheWindowLeaveWhatVelmoraClickLeaves) {
                                          : command);
     }
     EXPECT_EQ(outcomes[0].status, outcomes[1].status) << outcomes[0].out;
-    EXPECT_EQ(Neutral(outcomes[0].out, office_dir), Neutral(outcomes[1].out, click_dir));
+    std::string office = Neutral(outcomes[0].out, office_dir), click = Neutral(outcomes[1].out, click_dir);
+    if (step.from_first_answer) {
+      office.erase(0, office.find("\n> "));
+      click.erase(0, click.find("\n> "));
+    }
+    EXPECT_EQ(office, click);
     // Every dialog the step showed came up on the screen.
     if (step.dialog) {
       EXPECT_FALSE(fs::is_empty(shots + "/" + std::to_string(n)));
     }
   }
   ExpectSameReturn(click_dir + "/return.xlsx", office_dir + "/return.xlsx");
+  ExpectSameReturn(click_dir + "/new.xlsx", office_dir + "/new.xlsx");
+  EXPECT_EQ(xlsx::Workbook::Load(office_dir + "/new.xlsx")->Sheet(1).GetValue(4, 3).text, "12722");
   const auto made = xlsx::Workbook::Load(office_dir + "/return.xlsx");
   EXPECT_EQ(made->Sheet(1).GetValue(4, 3).text, "11847") << "the school picked is written";
   if (const char* keep = std::getenv("VELMORA_KEEP_DIALOG_SCREENSHOTS"))
