@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "cli_run.h"
+#include "school_figures.h"
 #include "excel/xlsx/model.h"
 #include "tests/support/file_bytes.h"
 
@@ -75,19 +76,7 @@ TEST_F(DemoTest, WalksTheYearToAReturnThatPasses) {
   EXPECT_EQ(validate.status, 0) << validate.out;
   EXPECT_NE(validate.out.find("flag: \"ok\""), std::string::npos) << validate.out;
 
-  // Every input cell holds the school's right figure, and the cell locked
-  // for the school stayed empty.
-  const auto made = xlsx::Workbook::Load(return_path);
-  const auto books = xlsx::Workbook::Load(bin_ + "/samples/jb1_clean.xlsx");
-  for (int sheet = 1; sheet <= 4; ++sheet) {
-    books->Sheet(sheet).ForEachCell([&](int row, int column, const xlsx::Cell& cell) {
-      if (row >= 40 || books->Sheet(sheet).Locked(row, column) || cell.has_formula) return;
-      EXPECT_EQ(made->Sheet(sheet).GetValue(row, column), cell.value)
-          << "sheet " << sheet << " " << xlsx::CellName(row, column);
-    });
-  }
-  EXPECT_TRUE(made->Sheet(2).GetValue(12, 3).empty());
-  EXPECT_TRUE(made->Sheet(2).Locked(12, 3));
+  velmora::testing::ExpectTheSchoolsRightFigures(return_path, bin_ + "/samples/jb1_clean.xlsx");
 
   // The preview is the print as a PDF file.
   EXPECT_EQ(fs::path(files[1]).extension(), ".pdf");

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "office_fixture.h"
+#include "tests/host/school_figures.h"
 
 namespace {
 
@@ -143,18 +144,8 @@ TEST_F(OfficeUno, TheYearWalkedInTheWindowEndsWithAReturnThatPasses) {
   const CliOutcome validate = Velmora("validate '" + return_path + "'");
   EXPECT_EQ(validate.status, 0) << validate.out;
   EXPECT_NE(validate.out.find("flag: \"ok\""), std::string::npos) << validate.out;
-  // The figures typed in the window, as LibreOffice took them: the school's
-  // right figures, the locked cell left empty.
-  const auto made = xlsx::Workbook::Load(return_path);
-  const auto books = xlsx::Workbook::Load(bin_ + "/samples/jb1_clean.xlsx");
-  for (int sheet = 1; sheet <= 4; ++sheet) {
-    books->Sheet(sheet).ForEachCell([&](int row, int column, const xlsx::Cell& cell) {
-      if (row >= 40 || books->Sheet(sheet).Locked(row, column) || cell.has_formula) return;
-      EXPECT_EQ(made->Sheet(sheet).GetValue(row, column), cell.value)
-          << "sheet " << sheet << " " << xlsx::CellName(row, column);
-    });
-  }
-  EXPECT_TRUE(made->Sheet(2).GetValue(12, 3).empty());
+  // The figures typed in the window, as LibreOffice took them.
+  velmora::testing::ExpectTheSchoolsRightFigures(return_path, bin_ + "/samples/jb1_clean.xlsx");
 
   // A picture of the screen after every step, of the refusal and of the
   // print preview.
