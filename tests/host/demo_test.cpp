@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "cli_run.h"
-#include "school_figures.h"
 #include "excel/xlsx/model.h"
+#include "school_figures.h"
 #include "tests/support/file_bytes.h"
 
 namespace {
