@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <string>
 
+#include <unistd.h>
+
 #include "com/activation.h"
 #include "com/error_info.h"
 #include "com/registry.h"
@@ -116,9 +118,9 @@ TEST_F(ScriptControlTest, ResultTextIsTheSameThroughTheVariantConversion) {
   // it must read as CStr reads it.
   ASSERT_EQ(PutProperty(control.Get(), u"Language", Variant(u"VBScript")), com::S_OK);
   Engine engine;
-  for (const char16_t* e :
-       {u"5+7=12", u"5+7=13", u"0.1+0.2", u"1/3", u"1E20", u"123456789012345678",
-        u"1.41111111133534E+16", u"100>=99.5", u"0.00001", u"1/30", u"1E-16", u"-2.5", u"Empty", u"12.4+3.3"}) {
+  for (const char16_t* e : {u"5+7=12", u"5+7=13", u"0.1+0.2", u"1/3", u"1E20",
+                            u"123456789012345678", u"1.41111111133534E+16", u"100>=99.5",
+                            u"0.00001", u"1/30", u"1E-16", u"-2.5", u"Empty", u"12.4+3.3"}) {
     Variant v = Eval(control.Get(), e).value;
     ASSERT_EQ(com::VariantChangeType(&v, &v, com::VARIANT_ALPHABOOL, com::VT_BSTR), com::S_OK)
         << Utf8(e);
@@ -178,9 +180,11 @@ TEST_F(ScriptControlTest, UnknownNamesAndWrongCallsAreRefused) {
 class Registered : public ::testing::Test {
  protected:
   void SetUp() override {
+    // One folder per process: tests run side by side in processes of their
+    // own, whose fixtures may lie at the same address.
     dir_ = std::filesystem::temp_directory_path() /
-           ("script_registry_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "_" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+           ("script_registry_" + std::to_string(::getpid()) + "_" +
+            std::to_string(reinterpret_cast<std::uintptr_t>(this)));
     std::filesystem::create_directories(dir_);
     setenv("VELMORA_REGISTRY", (dir_ / "registry.xml").c_str(), 1);
     ASSERT_TRUE(com::SUCCEEDED(com::CoInitialize(nullptr)));
