@@ -112,9 +112,17 @@ VirtualDisplay::VirtualDisplay() {
     throw std::runtime_error("the virtual display (Xvfb) did not start");
   }
   name_ = ":" + number;
+  try {
+    window_manager_ = std::make_unique<OfficeProcess>(
+        std::vector<std::string>{"openbox"}, std::map<std::string, std::string>{{"DISPLAY", name_}},
+        "/dev/null");
+  } catch (const std::runtime_error&) {
+    // The display serves without one.
+  }
 }
 
 VirtualDisplay::~VirtualDisplay() {
+  window_manager_.reset();
   kill(pid_, SIGTERM);
   if (!WaitFor(pid_, std::chrono::seconds(5))) {
     kill(pid_, SIGKILL);

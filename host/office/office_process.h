@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,8 +28,13 @@ std::string ProfileFolder();
 // "-env:UserInstallation=URL" for soffice and unopkg, or nothing.
 std::vector<std::string> ProfileArguments();
 
-// Xvfb on a display number it picks itself; stopped (by its pid) when the
-// object goes. Raises std::runtime_error when it does not come up in time.
+class OfficeProcess;
+
+// Xvfb on a display number it picks itself, with a window manager (openbox)
+// so that windows have their title bars and menus open as on a desktop;
+// both stopped (by their pids) when the object goes. Raises
+// std::runtime_error when Xvfb does not come up in time; the display serves
+// without the window manager when that cannot start.
 class VirtualDisplay {
  public:
   VirtualDisplay();
@@ -40,6 +46,7 @@ class VirtualDisplay {
  private:
   pid_t pid_ = -1;
   std::string name_;
+  std::unique_ptr<OfficeProcess> window_manager_;
 };
 
 // A program run with extra environment variables, in its own process
