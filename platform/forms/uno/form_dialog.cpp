@@ -47,7 +47,9 @@
 #include "platform/forms/edit.h"
 #include "platform/forms/form.h"
 #include "platform/win/code_page.h"
+#include "platform/win/path.h"
 #include "main_loop.h"
+#include "window_icon.h"
 #include "platform/office/uno/uno_text.h"
 
 namespace css = ::com::sun::star;
@@ -229,6 +231,13 @@ void FormDialog::Build(const Reference<css::awt::XWindowPeer>& parent) {
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"  // the window's settings have no other way
   if (window.is()) window->setProperty("AutoMnemonics", Any(false));
 #pragma GCC diagnostic pop
+  if (!model.Icon.Empty()) {
+    try {
+      ShowWindowIcon(dialog_->getPeer(), win::ToSystemPath(model.Icon.FileName()));
+    } catch (const std::exception& error) {
+      std::cerr << "velmora: " << error.what() << "\n";
+    }
+  }
 
   const std::vector<Control*> controls = session_.GetForm().Controls();
   for (std::size_t i = 0; i < controls.size() && i < view_.controls.size(); ++i)

@@ -1,0 +1,24 @@
+#pragma once
+// The X11 window under a dialog LibreOffice shows through its X11 plugin
+// ("gen"), and the connection to the X server LibreOffice draws it on: what
+// LibreOffice's API does not reach (the window manager's icon, the mouse
+// wheel) is done there. Used on LibreOffice's main thread only, as
+// LibreOffice uses its connection.
+#include <com/sun/star/awt/XWindowPeer.hpp>
+#include <optional>
+
+struct _XDisplay;
+
+namespace forms::uno {
+
+struct X11Window {
+  _XDisplay* display = nullptr;  // LibreOffice's connection (Display*)
+  unsigned long window = 0;      // the window (Window)
+};
+
+// The window of the dialog's peer; empty when LibreOffice does not draw it
+// on X11 (another plugin, headless).
+std::optional<X11Window> X11WindowOf(
+    const ::com::sun::star::uno::Reference<::com::sun::star::awt::XWindowPeer>& peer);
+
+}  // namespace forms::uno
