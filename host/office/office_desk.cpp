@@ -1,8 +1,12 @@
 #include "office_desk.h"
 
 #include <com/sun/star/accessibility/AccessibleRole.hpp>
+#include <com/sun/star/accessibility/AccessibleStateType.hpp>
 #include <com/sun/star/accessibility/XAccessible.hpp>
+#include <com/sun/star/accessibility/XAccessibleAction.hpp>
 #include <com/sun/star/accessibility/XAccessibleContext.hpp>
+#include <com/sun/star/accessibility/XAccessibleSelection.hpp>
+#include <com/sun/star/accessibility/XAccessibleStateSet.hpp>
 #include <com/sun/star/accessibility/XAccessibleText.hpp>
 #include <com/sun/star/awt/Key.hpp>
 #include <com/sun/star/awt/Toolkit.hpp>
@@ -57,6 +61,54 @@ bool Shows(const std::vector<office::uno::ShownItem>& items, const std::string& 
 template <class T>
 std::vector<T> From(const std::vector<T>& all, std::size_t first) {
   return std::vector<T>(all.begin() + static_cast<long>(std::min(first, all.size())), all.end());
+}
+
+// The menus on the way to a menu entry, and the entry ("Worksheet Menu Bar
+// > Vostrel软件 > Kelvara填报2010 > 设置学校信息" gives the last three, as
+// the user reads them); nothing for a toolbar button.
+std::vector<std::string> MenuPath(const std::string& found_path) {
+  constexpr std::string_view kMenuBar = "Worksheet Menu Bar > ", kStep = " > ";
+  if (!found_path.starts_with(kMenuBar)) return {};
+  std::vector<std::string> path;
+  for (std::size_t at = kMenuBar.size();;) {
+    const std::size_t end = found_path.find(kStep, at);
+    std::string label = found_path.substr(at, end - at);
+    std::erase(label, '&');
+    path.push_back(std::move(label));
+    if (end == std::string::npos) return path;
+    at = end + kStep.size();
+  }
+}
+
+using css::accessibility::XAccessibleContext;
+
+// The child of an accessible object with this role, looked for down to depth levels.
+Reference<XAccessibleContext> ChildWithRole(const Reference<XAccessibleContext>& context,
+                                            sal_Int16 role, int depth) {
+  for (sal_Int32 i = 0, n = context->getAccessibleChildCount(); i < n; ++i) {
+    Reference<css::accessibility::XAccessible> child = context->getAccessibleChild(i);
+    Reference<XAccessibleContext> found = child.is() ? child->getAccessibleContext() : nullptr;
+    if (found.is() && found->getAccessibleRole() != role)
+      found = depth > 1 ? ChildWithRole(found, role, depth - 1) : nullptr;
+    if (found.is()) return found;
+  }
+  return nullptr;
+}
+
+// The entry of a menu with this name, enabled; raises when the menu shows none.
+Reference<XAccessibleContext> EnabledEntry(const Reference<XAccessibleContext>& menu,
+                                           const std::string& label) {
+  for (sal_Int32 i = 0, n = menu->getAccessibleChildCount(); i < n; ++i) {
+    Reference<css::accessibility::XAccessible> child = menu->getAccessibleChild(i);
+    Reference<XAccessibleContext> entry = child.is() ? child->getAccessibleContext() : nullptr;
+    if (!entry.is() || Utf8(entry->getAccessibleName()) != label) continue;
+    Reference<css::accessibility::XAccessibleStateSet> states = entry->getAccessibleStateSet();
+    if (!states.is() || !states->contains(css::accessibility::AccessibleStateType::ENABLED))
+      throw std::runtime_error("LibreOffice shows the menu entry " + label + " disabled");
+    return entry;
+  }
+  throw std::runtime_error("LibreOffice's menu " + Utf8(menu->getAccessibleName()) +
+                           " shows no entry " + label);
 }
 
 }  // namespace
@@ -117,17 +169,62 @@ demo::Shown OfficeDesk::Click(const std::string& tag, const std::string& answers
   user->GiveAnswers(forms::ParseAnswers(answers));
   const std::size_t forms = user->Forms().size(), boxes = user->MessageBoxes().size(),
                     previews = user->PrintPreviews().size();
-  // The dispatch a user's click on the toolbar button or menu entry takes.
-  css::util::URL url;
-  url.Complete = office::uno::ToOUString(command);
-  css::util::URLTransformer::create(context_)->parseStrict(url);
-  Reference<css::frame::XDispatch> dispatch =
-      Reference<css::frame::XDispatchProvider>(frame, UNO_QUERY_THROW)->queryDispatch(url, "", 0);
-  if (!dispatch.is())
-    throw std::runtime_error("LibreOffice has no handler for " + win::WideToUtf8(command));
-  dispatch->dispatch(url, {});
+  if (const std::vector<std::string> menus = MenuPath(found.path); !menus.empty()) {
+    ChooseFromMenu(frame, menus);
+  } else {
+    // The dispatch a user's click on the toolbar button takes.
+    css::util::URL url;
+    url.Complete = office::uno::ToOUString(command);
+    css::util::URLTransformer::create(context_)->parseStrict(url);
+    Reference<css::frame::XDispatch> dispatch =
+        Reference<css::frame::XDispatchProvider>(frame, UNO_QUERY_THROW)->queryDispatch(url, "", 0);
+    if (!dispatch.is())
+      throw std::runtime_error("LibreOffice has no handler for " + win::WideToUtf8(command));
+    dispatch->dispatch(url, {});
+  }
   return {From(user->Forms(), forms), From(user->MessageBoxes(), boxes),
           From(user->PrintPreviews(), previews)};
+}
+
+void OfficeDesk::ChooseFromMenu(const Reference<css::frame::XFrame>& frame,
+                                const std::vector<std::string>& path) {
+  Reference<css::accessibility::XAccessible> window(frame->getContainerWindow(), UNO_QUERY_THROW);
+  Reference<XAccessibleContext> menu = ChildWithRole(
+      window->getAccessibleContext(), css::accessibility::AccessibleRole::MENU_BAR, 2);
+  if (!menu.is()) throw std::runtime_error("LibreOffice's window shows no menu bar");
+  std::string opened;
+  for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+    menu = EnabledEntry(menu, path[i]);
+    Reference<css::accessibility::XAccessibleAction>(menu, UNO_QUERY_THROW)->doAccessibleAction(0);
+    // The pop-up opens when LibreOffice's loop next runs.
+    for (int tries = 0; tries < 100 && menu->getAccessibleChildCount() == 0; ++tries) {
+      toolkit_->processEventsToIdle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    opened += (opened.empty() ? "" : " > ") + path[i];
+  }
+  const Reference<XAccessibleContext> entry = EnabledEntry(menu, path.back());
+  // The entry under the pointer, as the user is about to choose it.
+  Reference<css::accessibility::XAccessibleSelection> entries(menu, UNO_QUERY);
+  if (entries.is()) entries->selectAccessibleChild(entry->getAccessibleIndexInParent());
+  std::string shown;
+  for (sal_Int32 i = 0, n = menu->getAccessibleChildCount(); i < n; ++i)
+    shown += (i ? ", " : "") +
+             Utf8(menu->getAccessibleChild(i)->getAccessibleContext()->getAccessibleName());
+  char name[32];
+  std::snprintf(name, sizeof name, "menu-%02d.png", ++menus_opened_);
+  out_ << "  the menu " << opened << " opened in the window: " << shown << "\n";
+  if (Picture(name)) out_ << "  [picture " << name << "]\n";
+  // LibreOffice dispatches the entry's URL after the menu has closed; the
+  // click is over once its events are processed.
+  const int clicks = session_.Clicks();
+  Reference<css::accessibility::XAccessibleAction>(entry, UNO_QUERY_THROW)->doAccessibleAction(0);
+  for (int i = 0; i < 50 && session_.Clicks() == clicks; ++i) {
+    toolkit_->processEventsToIdle();
+    if (session_.Clicks() == clicks) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (session_.Clicks() == clicks)
+    throw std::runtime_error("the menu entry " + path.back() + " did not click");
 }
 
 void OfficeDesk::Select(const demo::Figure& cell) {

@@ -62,6 +62,13 @@ class OfficeDesk : public demo::YearDesk {
  private:
   // The Calc window in front, with the add-in's bars.
   ::com::sun::star::uno::Reference<::com::sun::star::frame::XFrame> Front() const;
+  // Chooses a menu entry as a user does: the menus on the way opened by
+  // their accessible actions (what a screen reader's click does), a picture
+  // of the open menu kept (menu-NN.png), the entry chosen, and LibreOffice's
+  // dispatch of it waited for. Raises when an entry is missing or disabled.
+  void ChooseFromMenu(
+      const ::com::sun::star::uno::Reference<::com::sun::star::frame::XFrame>& frame,
+      const std::vector<std::string>& path);
   // A key pressed and let go on the window.
   void Press(const ::com::sun::star::uno::Reference<::com::sun::star::awt::XWindow>& window,
              sal_Int16 key, sal_Unicode character);
@@ -84,6 +91,7 @@ class OfficeDesk : public demo::YearDesk {
   std::vector<StepTime> steps_;
   std::chrono::steady_clock::time_point step_start_ = std::chrono::steady_clock::now();
   int refusals_ = 0;
+  int menus_opened_ = 0;
 };
 
 }  // namespace velmora::office_host

@@ -120,18 +120,25 @@ void OfficeSession::Connect(const Reference<css::uno::XComponentContext>& contex
   if (!job_) job_ = OfficeJob::FromEnvironment();
   // The dialogs belong to the Calc window the user works in: the desktop's
   // current one when it is ours, else the last opened.
-  dialogs_ = std::make_shared<forms::uno::OfficeDialogs>(context, [this, context]() -> Reference<css::awt::XWindowPeer> {
-    Reference<css::frame::XFrame> current = css::frame::Desktop::create(context)->getCurrentFrame();
-    if (!WindowOf(current)) current = windows_.empty() ? nullptr : windows_.back()->Frame();
-    return current.is() ? Reference<css::awt::XWindowPeer>(current->getContainerWindow(), UNO_QUERY) : nullptr;
-  });
+  dialogs_ = std::make_shared<forms::uno::OfficeDialogs>(
+      context, [this, context]() -> Reference<css::awt::XWindowPeer> {
+        Reference<css::frame::XFrame> current =
+            css::frame::Desktop::create(context)->getCurrentFrame();
+        if (!WindowOf(current)) current = windows_.empty() ? nullptr : windows_.back()->Frame();
+        return current.is()
+                   ? Reference<css::awt::XWindowPeer>(current->getContainerWindow(), UNO_QUERY)
+                   : nullptr;
+      });
   if (job_) {
     // A job's answers file plays the user on the real dialogs; what they
     // showed and what was answered is the command's output.
     answers_ = std::make_shared<forms::ScriptedDriver>(job_->Answers());
-    answers_->SetEcho([this](const std::string& line) { job_->Out() << line << "\n" << std::flush; });
+    answers_->SetEcho([this](const std::string& line) {
+      job_->Out() << line << "\n" << std::flush;
+    });
     dialogs_->SetAnswers(answers_);
-    forms::uno::SetShownHook([this](const forms::uno::ShownDialog& shown) { job_->DialogShown(shown); });
+    forms::uno::SetShownHook(
+        [this](const forms::uno::ShownDialog& shown) { job_->DialogShown(shown); });
     // The print preview stays until the user closes it; a job's stands for
     // as long as the dialogs are told it is up, then it is closed.
     excel::SetPrintPreviewHandler([this](excel::_Worksheet* sheet) {
@@ -165,6 +172,7 @@ void OfficeSession::Disconnect() {
 bool OfficeSession::Click(std::u16string_view url) {
   com::IUnknown* control = host_ ? commands_.ControlOf(url) : nullptr;
   last_click_ = {};
+  ++clicks_;
   if (!control || !office::ClickButton(control, &last_click_)) return false;
   if (host_) Follow();
   return true;

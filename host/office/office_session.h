@@ -42,8 +42,9 @@ class OfficeSession {
   // whatever the click changed in the command bars. False when the URL
   // names no control.
   bool Click(std::u16string_view url);
-  // What the last click did.
+  // What the last click did, and how many clicks there were.
   const office::ClickResult& LastClick() const { return last_click_; }
+  int Clicks() const { return clicks_; }
 
   bool Connected() const { return host_ != nullptr; }
   host::ExcelHost& Host() { return *host_; }
@@ -73,6 +74,7 @@ class OfficeSession {
   std::vector<std::unique_ptr<office::uno::WindowBars>> windows_;
   std::vector<office::BarView> shown_;
   office::ClickResult last_click_;
+  int clicks_ = 0;
 };
 
 }  // namespace velmora::office_host

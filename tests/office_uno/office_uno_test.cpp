@@ -136,6 +136,13 @@ TEST_F(OfficeUno, TheYearWalkedInTheWindowEndsWithAReturnThatPasses) {
   EXPECT_NE(demo.out.find("the spreadsheet says: Protected cells can not be modified."),
             std::string::npos)
       << demo.out;
+  // 设置学校信息 chosen from the add-in's menu, opened in the window with
+  // every entry of its submenu (none emptied or disabled).
+  EXPECT_NE(demo.out.find("the menu Vostrel软件 > Kelvara填报2010 opened in the window: "
+                          "设置学校信息, 校验, 切换单元格, 基表打印, 查看指标解释, 关于"),
+            std::string::npos)
+      << demo.out;
+  EXPECT_TRUE(fs::exists(folder + "/menu-01.png"));
   EXPECT_NE(demo.out.find("校验, run 2"), std::string::npos) << demo.out;
   EXPECT_NE(demo.out.find("the return passed validation: 提示：交验全部通过！"), std::string::npos)
       << demo.out;

@@ -1,7 +1,6 @@
 #include "window_bars.h"
 
 #include <com/sun/star/awt/XMenuBar.hpp>
-#include <com/sun/star/awt/XMenuListener.hpp>
 #include <com/sun/star/awt/XPopupMenu.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -15,7 +14,6 @@
 #include <com/sun/star/ui/XUIConfigurationManagerSupplier.hpp>
 #include <com/sun/star/ui/XUIElementSettings.hpp>
 #include <com/sun/star/ui/theModuleUIConfigurationManagerSupplier.hpp>
-#include <cppuhelper/implbase1.hxx>
 
 #include <algorithm>
 
@@ -116,41 +114,30 @@ Reference<css::container::XIndexAccess> MenuBarWith(
 }
 
 // The add-in's entries get no automatic mnemonics ("校验(B)" on a CJK
-// caption): the flag is set on every pop-up of the add-in's menus there is.
-void NoAutoMnemonics(const Reference<css::awt::XMenu>& menu) {
+// caption): the flag is set on each of the add-in's menus on the menu bar
+// and on every pop-up under them. The toolkit's object for a pop-up, which
+// getPopupMenu makes anew on each call, disposes the pop-up when it goes,
+// emptying it (LibreOffice then shows the entry disabled): each one is kept
+// for as long as the window lives.
+void NoAutoMnemonics(const Reference<css::awt::XMenu>& menu,
+                     std::vector<Reference<css::awt::XMenu>>& kept) {
   if (!menu.is()) return;
+  kept.push_back(menu);
   menu->enableAutoMnemonics(false);
   for (sal_Int16 i = 0; i < menu->getItemCount(); ++i)
-    NoAutoMnemonics(Reference<css::awt::XMenu>(menu->getPopupMenu(menu->getItemId(i)), UNO_QUERY));
+    NoAutoMnemonics(Reference<css::awt::XMenu>(menu->getPopupMenu(menu->getItemId(i)), UNO_QUERY),
+                    kept);
 }
 
-// LibreOffice fills a pop-up when it opens and makes the pop-ups below it
-// then; a menu opens (or an entry is highlighted) before the pop-ups under
-// it open and get their mnemonics, so each time the flag goes on every
-// pop-up there is by then.
-class MnemonicGuard : public ::cppu::WeakImplHelper1<css::awt::XMenuListener> {
- public:
-  explicit MnemonicGuard(const Reference<css::awt::XMenu>& menu) : menu_(menu) {}
-  void SAL_CALL itemHighlighted(const css::awt::MenuEvent&) override { NoAutoMnemonics(menu_); }
-  void SAL_CALL itemSelected(const css::awt::MenuEvent&) override {}
-  void SAL_CALL itemActivated(const css::awt::MenuEvent&) override { NoAutoMnemonics(menu_); }
-  void SAL_CALL itemDeactivated(const css::awt::MenuEvent&) override {}
-  void SAL_CALL disposing(const css::lang::EventObject&) override { menu_.clear(); }
-
- private:
-  Reference<css::awt::XMenu> menu_;
-};
-
-// Guards the add-in's menus on the menu bar.
-void GuardMnemonics(const Reference<css::awt::XMenu>& menu_bar) {
+// The add-in's menus on the menu bar, without automatic mnemonics.
+void GuardMnemonics(const Reference<css::awt::XMenu>& menu_bar,
+                    std::vector<Reference<css::awt::XMenu>>& kept) {
   if (!menu_bar.is()) return;
   menu_bar->enableAutoMnemonics(false);
   for (sal_Int16 i = 0; i < menu_bar->getItemCount(); ++i) {
     const sal_Int16 id = menu_bar->getItemId(i);
-    Reference<css::awt::XMenu> popup(menu_bar->getPopupMenu(id), UNO_QUERY);
-    if (!popup.is() || !IsOurs(ToU16(menu_bar->getCommand(id)))) continue;
-    NoAutoMnemonics(popup);
-    popup->addMenuListener(new MnemonicGuard(popup));
+    if (IsOurs(ToU16(menu_bar->getCommand(id))))
+      NoAutoMnemonics(Reference<css::awt::XMenu>(menu_bar->getPopupMenu(id), UNO_QUERY), kept);
   }
 }
 
@@ -186,7 +173,10 @@ std::vector<ShownItem> ItemsOfSettings(const Reference<css::container::XIndexAcc
   return items;
 }
 
-// The top level of a menu as the window shows it.
+// The top level of a menu bar as the window shows it. Every entry of
+// LibreOffice's own is a menu; whether one of the add-in's is, its settings
+// tell (asking the menu for the pop-up would make a toolkit object that
+// empties the pop-up when it goes, see NoAutoMnemonics).
 std::vector<ShownItem> ItemsOfMenu(const Reference<css::awt::XMenu>& menu) {
   std::vector<ShownItem> items;
   for (sal_Int16 i = 0; menu.is() && i < menu->getItemCount(); ++i) {
@@ -195,7 +185,7 @@ std::vector<ShownItem> ItemsOfMenu(const Reference<css::awt::XMenu>& menu) {
     ShownItem shown;
     shown.label = ToUtf8(menu->getItemText(id));
     shown.command = ToUtf8(menu->getCommand(id));
-    shown.popup = menu->getPopupMenu(id).is();
+    shown.popup = !IsOurs(ToU16(menu->getCommand(id)));
     items.push_back(std::move(shown));
   }
   return items;
@@ -265,7 +255,7 @@ void WindowBars::Show(const std::vector<BarView>& bars, ButtonCommands& commands
   }
   toolbars_ = std::move(toolbars);
   layout->unlock();
-  GuardMnemonics(ShownMenuBar(layout));
+  GuardMnemonics(ShownMenuBar(layout), menus_);
 }
 
 std::vector<ShownBar> WindowBars::Read() const {
@@ -305,8 +295,11 @@ std::vector<ShownBar> WindowBars::Read() const {
     const std::vector<ShownItem> held = ItemsOfSettings(settings->getSettings(false));
     for (ShownItem& item : menu.items) {
       if (!IsOurs(::win::Utf8ToWide(item.command))) continue;
-      for (const ShownItem& entry : held)
-        if (entry.command == item.command) item.items = entry.items;
+      for (const ShownItem& entry : held) {
+        if (entry.command != item.command) continue;
+        item.popup = entry.popup;
+        item.items = entry.items;
+      }
     }
   }
   shown.push_back(std::move(menu));

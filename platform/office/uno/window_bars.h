@@ -12,6 +12,7 @@
 //   WindowBars bars(context, frame);
 //   bars.Show(host.View(), commands);      // again whenever the tree changed
 //   for (const ShownBar& bar : bars.Read()) ...
+#include <com/sun/star/awt/XMenu.hpp>
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <string>
@@ -63,6 +64,8 @@ class WindowBars {
   ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext> context_;
   ::com::sun::star::uno::Reference<::com::sun::star::frame::XFrame> frame_;
   std::vector<std::u16string> toolbars_;  // the resource URLs of the toolbars shown
+  // The toolkit's objects for the add-in's menus: a pop-up goes with its object.
+  std::vector<::com::sun::star::uno::Reference<::com::sun::star::awt::XMenu>> menus_;
 };
 
 // Office's caption ("&" before a mnemonic, "&&" for "&") as LibreOffice's label.
