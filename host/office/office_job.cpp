@@ -114,6 +114,7 @@ std::unique_ptr<OfficeJob> OfficeJob::FromEnvironment() {
   if (!dir || !*dir) return nullptr;
   auto job = std::unique_ptr<OfficeJob>(new OfficeJob);
   job->dir_ = dir;
+  std::ofstream(job->dir_ / kConnectedFile) << "\n";
   job->out_.open(job->dir_ / "out.txt");
   job->err_.open(job->dir_ / "err.txt");
   try {
@@ -156,9 +157,11 @@ void OfficeJob::Run(OfficeSession& session, const Reference<css::uno::XComponent
   }
   out_.close();
   err_.close();
-  std::ofstream(dir_ / "times.json")
-      << nlohmann::json{{"window_ms", window_ms}, {"click_ms", click_ms_}, {"dialog_ms", dialog_ms_}}.dump()
-      << "\n";
+  std::ofstream(dir_ / "times.json") << nlohmann::json{{"window_ms", window_ms},
+                                                       {"click_ms", click_ms_},
+                                                       {"dialog_ms", dialog_ms_}}
+                                            .dump()
+                                     << "\n";
   std::ofstream(dir_ / "status") << status << "\n";
   Terminate(context);
 }
@@ -195,7 +198,8 @@ int OfficeJob::Click(OfficeSession& session, const Reference<css::uno::XComponen
   clicked_at_ = std::chrono::steady_clock::now();
   dispatch->dispatch(url, {});
   click_ms_ =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - clicked_at_).count();
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - clicked_at_)
+          .count();
   const office::ClickResult& result = session.LastClick();
   out_ << "clicked " << found.path << " (" << result.sinks_called
        << (result.sinks_called == 1 ? " sink" : " sinks") << " called)\n";
@@ -210,15 +214,16 @@ int OfficeJob::Click(OfficeSession& session, const Reference<css::uno::XComponen
 void OfficeJob::DialogShown(const forms::uno::ShownDialog& shown) {
   if (++dialogs_shown_ == 1)
     dialog_ms_ =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - clicked_at_).count();
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - clicked_at_)
+            .count();
   if (dialog_screenshots_.empty()) return;
   std::string name = shown.name;
   std::replace(name.begin(), name.end(), ' ', '-');
   char number[8];
   std::snprintf(number, sizeof number, "%02d-", dialogs_shown_);
-  const std::string png =
-      (std::filesystem::path(dialog_screenshots_) / (number + name + (shown.answer.empty() ? "" : "-answered") + ".png"))
-          .string();
+  const std::string png = (std::filesystem::path(dialog_screenshots_) /
+                           (number + name + (shown.answer.empty() ? "" : "-answered") + ".png"))
+                              .string();
   if (!RunProgram({"import", "-window", "root", png}, std::chrono::seconds(30)))
     err_ << "velmora office click: the screenshot " << png << " could not be taken\n";
 }

@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -165,6 +167,30 @@ std::optional<int> OfficeProcess::Wait(std::chrono::milliseconds timeout) {
   std::optional<int> status = WaitFor(pid_, timeout);
   if (status) running_ = false;
   return status;
+}
+
+bool OfficeProcess::ShowsWindow(const std::string& display) const {
+  if (!running_) return false;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    // /proc/PID/stat: "PID (NAME) STATE PPID PGRP ...", NAME may hold spaces.
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t name_end = line.rfind(')');
+    if (name_end == std::string::npos) continue;
+    std::istringstream fields(line.substr(name_end + 1));
+    std::string state;
+    long parent = 0, group = 0;
+    if (!(fields >> state >> parent >> group) || group != pid_) continue;
+    OfficeProcess search({"xdotool", "search", "--onlyvisible", "--pid", pid},
+                         {{"DISPLAY", display}}, "/dev/null");
+    std::optional<int> found = search.Wait(std::chrono::seconds(10));
+    if (found == 0) return true;
+  }
+  return false;
 }
 
 void OfficeProcess::Kill() {

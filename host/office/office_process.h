@@ -64,6 +64,10 @@ class OfficeProcess {
 
   // The exit status once it ended; nothing when it still runs after timeout.
   std::optional<int> Wait(std::chrono::milliseconds timeout);
+  // Whether a program of its process group (soffice.bin, started by the
+  // soffice script) shows a window on the X display: a visible window whose
+  // _NET_WM_PID is one of the group's, as xdotool finds it.
+  bool ShowsWindow(const std::string& display) const;
   void Kill();
   pid_t Pid() const { return pid_; }
 

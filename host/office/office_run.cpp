@@ -22,6 +22,11 @@ namespace {
 constexpr std::chrono::seconds kJobTimeLimit{180};
 // From the job's end to LibreOffice's.
 constexpr std::chrono::seconds kEndTimeLimit{30};
+// From LibreOffice's first window on the screen to the extension's taking
+// the job (the add-in connects as that window opens); and from soffice's
+// start, should no window be seen.
+constexpr std::chrono::seconds kConnectAfterWindow{15};
+constexpr std::chrono::seconds kConnectTimeLimit{120};
 
 std::string ReadAll(const std::filesystem::path& path) {
   std::ifstream in(path);
@@ -79,25 +84,45 @@ JobOutcome RunInOffice(nlohmann::json job, const std::string& file) {
 
     // LibreOffice's own messages are shown only when it fails.
     OfficeProcess office(argv, environment, (folder.Path() / "soffice.log").string());
+    const auto stop = [&] {
+      office.Kill();
+      // The locks of the LibreOffice just stopped would make the next one
+      // ask whether the user installation is in use, and keep velmora's
+      // commands off the return.
+      std::error_code ignored;
+      std::filesystem::remove(std::filesystem::path(ProfileFolder()) / ".lock", ignored);
+      if (!file.empty())
+        std::filesystem::remove(win::LockFilePath(std::filesystem::absolute(file).string()),
+                                ignored);
+    };
     std::optional<int> ended;
     const std::chrono::seconds time_limit{job.value("time_limit_s", kJobTimeLimit.count())};
-    auto deadline = std::chrono::steady_clock::now() + time_limit;
-    bool job_done = false;
+    const auto started = std::chrono::steady_clock::now();
+    auto deadline = started + time_limit;
+    bool job_done = false, connected = false, not_connected = false;
+    // Until the add-in connects, LibreOffice's window is looked for once a
+    // second: a window up without it means the extension is not there.
+    std::optional<std::chrono::steady_clock::time_point> window_seen;
+    auto next_look = started;
     while (!(ended = office.Wait(std::chrono::milliseconds(100)))) {
+      const auto now = std::chrono::steady_clock::now();
+      connected = connected || std::filesystem::exists(folder.Path() / kConnectedFile);
+      if (!connected && !window_seen && now >= next_look) {
+        if (office.ShowsWindow(environment["DISPLAY"])) window_seen = now;
+        next_look = now + std::chrono::seconds(1);
+      }
+      if (!connected && ((window_seen && now >= *window_seen + kConnectAfterWindow) ||
+                         now >= started + kConnectTimeLimit)) {
+        not_connected = true;
+        stop();
+        break;
+      }
       if (!job_done && std::filesystem::exists(folder.Path() / "status")) {
         job_done = true;  // LibreOffice is ending: it gets a little while more
-        deadline = std::min(deadline, std::chrono::steady_clock::now() + kEndTimeLimit);
+        deadline = std::min(deadline, now + kEndTimeLimit);
       }
-      if (std::chrono::steady_clock::now() >= deadline) {
-        office.Kill();
-        // The locks of the LibreOffice just stopped would make the next one
-        // ask whether the user installation is in use, and keep velmora's
-        // commands off the return.
-        std::error_code ignored;
-        std::filesystem::remove(std::filesystem::path(ProfileFolder()) / ".lock", ignored);
-        if (!file.empty())
-          std::filesystem::remove(win::LockFilePath(std::filesystem::absolute(file).string()),
-                                  ignored);
+      if (now >= deadline) {
+        stop();
         break;
       }
     }
@@ -112,6 +137,18 @@ JobOutcome RunInOffice(nlohmann::json job, const std::string& file) {
         outcome.dialog_ms = static_cast<long>(times.value("dialog_ms", 0.0));
       } catch (const std::exception&) {
       }
+    } else if (not_connected) {
+      outcome.status = 2;
+      outcome.err += command + ": LibreOffice came up, but the add-in did not connect" +
+                     (window_seen ? " within " + std::to_string(kConnectAfterWindow.count()) +
+                                        " s of its window"
+                                  : " within " + std::to_string(kConnectTimeLimit.count()) + " s") +
+                     ": the extension velmora.oxt is not installed in LibreOffice's user "
+                     "installation " +
+                     ProfileFolder() +
+                     ". Install it with \"velmora office install\" (with the same "
+                     "VELMORA_OFFICE_PROFILE), then run the command again. LibreOffice was "
+                     "stopped.\n";
     } else {
       outcome.status = 2;
       outcome.err += ReadAll(folder.Path() / "soffice.log");

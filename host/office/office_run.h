@@ -14,6 +14,10 @@ namespace velmora::office_host {
 
 // The environment variable naming the job folder.
 inline constexpr const char* kJobVariable = "VELMORA_OFFICE_JOB";
+// The file the extension makes in the job folder once it has the job (the
+// add-in connecting): a LibreOffice whose window is up without it has no
+// extension, and is stopped at once.
+inline constexpr const char* kConnectedFile = "connected";
 
 struct JobOutcome {
   int status = 2;        // the command's exit status

@@ -30,11 +30,13 @@ class OfficeUno : public ::testing::Test {
     if (!dir_.empty()) fs::remove_all(dir_);
   }
 
-  CliOutcome Velmora(const std::string& arguments) const {
+  // profile: another LibreOffice user installation than the test's own.
+  CliOutcome Velmora(const std::string& arguments, const std::string& profile = "") const {
     // No display of the user's: the commands start their own.
     return RunCommand("env -u DISPLAY VELMORA_REGISTRY='" + dir_ +
-                      "/registry.xml' VELMORA_OFFICE_PROFILE='" + dir_ + "/profile' '" +
-                      VelmoraPath() + "' " + arguments);
+                      "/registry.xml' VELMORA_OFFICE_PROFILE='" +
+                      (profile.empty() ? dir_ + "/profile" : profile) + "' '" + VelmoraPath() +
+                      "' " + arguments);
   }
 
   std::string bin_, dir_;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -126,6 +127,30 @@ TEST_F(OfficeUno, AClickInTheWindowLeavesTheReturnAsVelmoraClickDoes) {
   EXPECT_GT(fs::file_size(screenshot), 10000u);
   if (const char* keep = std::getenv("VELMORA_KEEP_SCREENSHOT"))
     fs::copy_file(screenshot, keep, fs::copy_options::overwrite_existing);
+}
+
+// A user installation without the extension: LibreOffice comes up, the
+// add-in never connects, and the commands say so at once (not after their
+// whole time limit), naming the fix, with LibreOffice stopped.
+TEST_F(OfficeUno, WithoutTheExtensionTheCommandsSaySoAtOnce) {
+  const std::string bare = dir_ + "/bare-profile", sample = dir_ + "/return.xlsx";
+  fs::copy_file(bin_ + "/samples/jb1_mistakes.xlsx", sample);
+  for (const std::string& command :
+       {"office demo --dir '" + dir_ + "/year'", "office click 校验1 '" + sample + "'"}) {
+    SCOPED_TRACE(command);
+    const auto started = std::chrono::steady_clock::now();
+    const CliOutcome run = Velmora(command, bare);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    EXPECT_EQ(run.status, 2) << run.out;
+    EXPECT_NE(run.out.find("the add-in did not connect"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Install it with \"velmora office install\""), std::string::npos)
+        << run.out;
+    EXPECT_LT(seconds, 120) << "the demo's own limit is 900 s";
+    // Stopped, its locks gone: the return can be opened again.
+    EXPECT_FALSE(fs::exists(bare + "/.lock"));
+    EXPECT_FALSE(fs::exists(dir_ + "/.~lock.return.xlsx#"));
+  }
 }
 
 TEST_F(OfficeUno, TheYearWalkedInTheWindowEndsWithAReturnThatPasses) {
