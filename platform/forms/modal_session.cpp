@@ -75,9 +75,11 @@ void ModalSession::DoubleClick(std::string_view control, int row) {
   Dispatch([&] { grid.UserDoubleClick(row); });
 }
 
-void ModalSession::Wheel(std::string_view control, int delta) {
+bool ModalSession::Wheel(std::string_view control, int delta) {
   DBGrid& grid = Reach<DBGrid>(control);
-  Dispatch([&] { grid.Perform(MouseWheelMessage(static_cast<short>(delta))); });
+  bool consumed = false;
+  Dispatch([&] { consumed = grid.Perform(MouseWheelMessage(static_cast<short>(delta))) != 0; });
+  return consumed;
 }
 
 void ModalSession::CloseBox() {

@@ -52,8 +52,9 @@ class ModalSession {
   // the grid where it has no row.
   void DoubleClick(std::string_view control, int row);
   // Turns the mouse wheel over the control (delta in multiples of 120,
-  // negative towards the user).
-  void Wheel(std::string_view control, int delta);
+  // negative towards the user). True when the grid's window procedure
+  // consumed the wheel; otherwise it is the grid's own to scroll.
+  bool Wheel(std::string_view control, int delta);
   // The close box of the title bar.
   void CloseBox();
   // Enter clicks the default button, Escape the cancel button, when the

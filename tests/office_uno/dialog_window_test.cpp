@@ -1,11 +1,15 @@
 // The add-in's dialogs as windows of the X display LibreOffice runs on,
 // watched from a connection of the test's own: the form's icon (App.ico)
 // on the dialog's window for the window manager's title bar, as the form
-// loaded it and as it stays.
+// loaded it and as it stays; the mouse wheel turned over the school
+// picker's list (real presses of buttons 4 and 5 on the display) moving its
+// current row without scrolling it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "display_watch.h"
 #include "host/office/office_process.h"
@@ -77,6 +81,32 @@ std::vector<unsigned long> IconImage(const std::string& ico, const std::string& 
   return image;
 }
 
+// The bands of screen lines (first line, height) in which two screenshots
+// differ, ignoring bands thinner than a row of a list.
+std::vector<std::pair<int, int>> DifferingBands(const std::string& before,
+                                                const std::string& after) {
+  // The difference squeezed to one pixel a line: black where the line is alike.
+  const CliOutcome height = RunCommand("identify -format '%h' '" + before + "'");
+  const CliOutcome column =
+      RunCommand("convert '" + before + "' '" + after +
+                 "' -compose difference -composite -colorspace gray -threshold 1% -scale '1x" +
+                 height.out + "!' -threshold 0 txt:-");
+  std::vector<std::pair<int, int>> bands;
+  std::istringstream lines(column.out);
+  for (std::string line; std::getline(lines, line);) {
+    int x, y;
+    if (line.empty() || line[0] == '#' || std::sscanf(line.c_str(), "%d,%d:", &x, &y) != 2 ||
+        line.find("#000000") != std::string::npos)
+      continue;
+    if (!bands.empty() && bands.back().first + bands.back().second == y)
+      ++bands.back().second;
+    else
+      bands.emplace_back(y, 1);
+  }
+  std::erase_if(bands, [](const auto& band) { return band.second < 8; });
+  return bands;
+}
+
 // Both dialogs that load App.ico carry it to the end: LibreOffice sets its
 // own icon on every window it makes, and not again over the form's.
 TEST_F(DialogWindows, TheFormsIconIsOnItsDialogsWindow) {
@@ -104,6 +134,32 @@ TEST_F(DialogWindows, TheFormsIconIsOnItsDialogsWindow) {
   ASSERT_EQ(print.size(), 1u);
   EXPECT_FALSE(print[0].icon.empty());
   EXPECT_FALSE(std::equal(expected.begin(), expected.end(), print[0].icon.begin()));
+}
+
+// Notches of the wheel over the picker's list, turned on the display as a
+// user's mouse turns them: towards the user the next school, away the
+// previous; the list does not scroll (LibreOffice's grid scrolls three rows
+// a notch, and that is undone), and the school made current is the one a
+// double-click where the list has no row takes over.
+TEST_F(DialogWindows, TheWheelOverThePickersListMovesItsCurrentRow) {
+  const std::string shots = dir_ + "/shots";
+  const CliOutcome run =
+      Click("设置学校信息1",
+            "click btnXXSelect\n"
+            "wheel xxdbgrd -120\nwheel xxdbgrd -120\nwheel xxdbgrd -120\nwheel xxdbgrd -120\n"
+            "wheel xxdbgrd 120\n",
+            shots);
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(watch_->ButtonsPressed(), (std::vector<int>{5, 5, 5, 5, 4})) << "the X server's wheel";
+  // The list as shown (its first row current) against the list after the
+  // last notch: only two rows differ, the first and the fourth, current
+  // now; a scrolled list would differ in every row.
+  const auto bands =
+      DifferingBands(shots + "/02-xxinfo-answered.png", shots + "/07-xxinfo-answered.png");
+  ASSERT_EQ(bands.size(), 2u) << "pictures in " << shots;
+  const int row_height = bands[0].second;
+  EXPECT_EQ(bands[1].second, row_height);
+  EXPECT_NEAR(bands[1].first - bands[0].first, 3 * row_height, 2);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <com/sun/star/accessibility/XAccessible.hpp>
 #include <com/sun/star/accessibility/XAccessibleAction.hpp>
 #include <com/sun/star/awt/FontDescriptor.hpp>
+#include <com/sun/star/awt/Key.hpp>
+#include <com/sun/star/awt/KeyEvent.hpp>
 #include <com/sun/star/awt/MouseButton.hpp>
 #include <com/sun/star/awt/MouseEvent.hpp>
 #include <com/sun/star/awt/Point.hpp>
@@ -12,8 +14,6 @@
 #include <com/sun/star/awt/XActionListener.hpp>
 #include <com/sun/star/awt/XButton.hpp>
 #include <com/sun/star/awt/XControlContainer.hpp>
-#include <com/sun/star/awt/Key.hpp>
-#include <com/sun/star/awt/KeyEvent.hpp>
 #include <com/sun/star/awt/XItemListener.hpp>
 #include <com/sun/star/awt/XKeyListener.hpp>
 #include <com/sun/star/awt/XListBox.hpp>
@@ -39,18 +39,22 @@
 #include <cppuhelper/implbase6.hxx>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <iostream>
+#include <thread>
 
+#include "main_loop.h"
 #include "platform/forms/component.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/db_grid.h"
 #include "platform/forms/edit.h"
 #include "platform/forms/form.h"
+#include "platform/office/uno/uno_text.h"
 #include "platform/win/code_page.h"
 #include "platform/win/path.h"
-#include "main_loop.h"
+#include "wheel_watch.h"
 #include "window_icon.h"
-#include "platform/office/uno/uno_text.h"
 
 namespace css = ::com::sun::star;
 using css::uno::Any;
@@ -86,7 +90,8 @@ const char* ModelService(const std::string& kind) {
   // A panel has nothing of its own to draw: its controls are placed on the
   // dialog, and those it covers are hidden while it is shown.
   if (kind == "label") return "com.sun.star.awt.UnoControlFixedTextModel";
-  if (kind == "edit" || kind == "memo" || kind == "richedit") return "com.sun.star.awt.UnoControlEditModel";
+  if (kind == "edit" || kind == "memo" || kind == "richedit")
+    return "com.sun.star.awt.UnoControlEditModel";
   if (kind == "combo") return "com.sun.star.awt.UnoControlListBoxModel";
   if (kind == "button") return "com.sun.star.awt.UnoControlButtonModel";
   if (kind == "groupbox") return "com.sun.star.awt.UnoControlGroupBoxModel";
@@ -98,7 +103,8 @@ const char* ModelService(const std::string& kind) {
 // box has no tab index).
 void Set(const Reference<css::beans::XPropertySet>& model, const char* name, const Any& value) {
   const OUString property = OUString::createFromAscii(name);
-  if (model->getPropertySetInfo()->hasPropertyByName(property)) model->setPropertyValue(property, value);
+  if (model->getPropertySetInfo()->hasPropertyByName(property))
+    model->setPropertyValue(property, value);
 }
 
 // A caption's mnemonic as LibreOffice marks it: "确定(&O)" becomes
@@ -118,7 +124,23 @@ OUString Caption(const std::string& caption) {
   return Utf8ToOUString(marked);
 }
 
-bool TakesText(const std::string& kind) { return kind == "edit" || kind == "memo" || kind == "richedit"; }
+bool TakesText(const std::string& kind) {
+  return kind == "edit" || kind == "memo" || kind == "richedit";
+}
+
+// A point inside the grid's rows: the grid places its rows itself.
+constexpr sal_Int32 kRowX = 8;
+
+// The grid's first row in sight (0-based), as the grid itself places its rows.
+sal_Int32 TopRow(const Reference<css::awt::XControl>& grid) {
+  Reference<css::awt::grid::XGridControl> control(grid, UNO_QUERY);
+  Reference<css::awt::XWindow> window(grid->getPeer(), UNO_QUERY);
+  if (!control.is() || !window.is()) return 0;
+  const sal_Int32 height = window->getPosSize().Height;
+  for (sal_Int32 y = 0; y < height; ++y)
+    if (const sal_Int32 row = control->getRowAtPoint(kRowX, y); row >= 0) return row;
+  return 0;
+}
 
 }  // namespace
 
@@ -131,7 +153,9 @@ class ControlEvents
  public:
   explicit ControlEvents(FormDialog* dialog) : dialog_(dialog) {}
   void Forget() { dialog_ = nullptr; }
-  void Watch(const Reference<css::uno::XInterface>& control, int index) { indices_.emplace_back(control, index); }
+  void Watch(const Reference<css::uno::XInterface>& control, int index) {
+    indices_.emplace_back(control, index);
+  }
 
   void SAL_CALL textChanged(const css::awt::TextEvent& event) override {
     if (dialog_) dialog_->TextChanged(IndexOf(event.Source));
@@ -171,7 +195,8 @@ class ControlEvents
     for (const auto& [control, index] : indices_) {
       if (control == normalized) return index;
       Reference<css::awt::XControl> as_control(control, UNO_QUERY);
-      if (as_control.is() && Reference<css::uno::XInterface>(as_control->getPeer(), UNO_QUERY) == normalized)
+      if (as_control.is() &&
+          Reference<css::uno::XInterface>(as_control->getPeer(), UNO_QUERY) == normalized)
         return index;
     }
     return -1;
@@ -183,19 +208,24 @@ class ControlEvents
 
 FormDialog::FormDialog(const Reference<css::uno::XComponentContext>& context,
                        const Reference<css::awt::XWindowPeer>& parent, ModalSession& session)
-    : context_(context), session_(session), view_(session.View()), events_(new ControlEvents(this)) {
+    : context_(context),
+      session_(session),
+      view_(session.View()),
+      events_(new ControlEvents(this)) {
   Build(parent);
 }
 
 FormDialog::~FormDialog() {
+  wheel_.reset();
   events_->Forget();
   Reference<css::lang::XComponent>(dialog_, UNO_QUERY_THROW)->dispose();
 }
 
 void FormDialog::Build(const Reference<css::awt::XWindowPeer>& parent) {
   Reference<css::lang::XMultiComponentFactory> services = context_->getServiceManager();
-  models_.set(services->createInstanceWithContext("com.sun.star.awt.UnoControlDialogModel", context_),
-              UNO_QUERY_THROW);
+  models_.set(
+      services->createInstanceWithContext("com.sun.star.awt.UnoControlDialogModel", context_),
+      UNO_QUERY_THROW);
   Reference<css::beans::XPropertySet> form(models_, UNO_QUERY_THROW);
   const Form& model = session_.GetForm();
   Set(form, "Title", Any(Utf8ToOUString(view_.caption)));
@@ -222,15 +252,21 @@ void FormDialog::Build(const Reference<css::awt::XWindowPeer>& parent) {
   // In the middle of the window it belongs to.
   if (Reference<css::awt::XWindow> owner(parent, UNO_QUERY); owner.is()) {
     const css::awt::Rectangle area = owner->getPosSize();
-    Set(form, "PositionX", Any(static_cast<sal_Int32>(std::max(0, (area.Width - view_.client_width) / 2) * x_per_pixel_)));
-    Set(form, "PositionY", Any(static_cast<sal_Int32>(std::max(0, (area.Height - view_.client_height) / 2) * y_per_pixel_)));
+    Set(form, "PositionX",
+        Any(static_cast<sal_Int32>(std::max(0, (area.Width - view_.client_width) / 2) *
+                                   x_per_pixel_)));
+    Set(form, "PositionY",
+        Any(static_cast<sal_Int32>(std::max(0, (area.Height - view_.client_height) / 2) *
+                                   y_per_pixel_)));
   }
   // The add-in's Chinese captions as they are, without "(B)" mnemonics.
   Reference<css::awt::XVclWindowPeer> window(dialog_->getPeer(), UNO_QUERY);
 #pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"  // the window's settings have no other way
+#pragma GCC diagnostic ignored \
+    "-Wdeprecated-declarations"  // the window's settings have no other way
   if (window.is()) window->setProperty("AutoMnemonics", Any(false));
 #pragma GCC diagnostic pop
+  window_ = X11WindowOf(dialog_->getPeer());
   if (!model.Icon.Empty()) {
     try {
       ShowWindowIcon(dialog_->getPeer(), win::ToSystemPath(model.Icon.FileName()));
@@ -244,7 +280,11 @@ void FormDialog::Build(const Reference<css::awt::XWindowPeer>& parent) {
     AddControl(view_.controls[i], *controls[i]);
   Reference<css::awt::XWindow>(dialog_, UNO_QUERY_THROW)
       ->addKeyListener(static_cast<css::awt::XKeyListener*>(events_.get()));
-  Reference<css::awt::XTopWindow>(dialog_->getPeer(), UNO_QUERY_THROW)->addTopWindowListener(static_cast<css::awt::XTopWindowListener*>(events_.get()));
+  Reference<css::awt::XTopWindow>(dialog_->getPeer(), UNO_QUERY_THROW)
+      ->addTopWindowListener(static_cast<css::awt::XTopWindowListener*>(events_.get()));
+  if (window_ && std::any_of(controls_.begin(), controls_.end(),
+                             [](const Shown& c) { return c.kind == "grid"; }))
+    wheel_ = std::make_unique<WheelWatch>(context_, *window_, [this] { Wheeled(); });
   Refresh(true);
 }
 
@@ -254,8 +294,8 @@ void FormDialog::AddControl(const ControlView& view, const Control& source) {
   const char* service = ModelService(view.kind);
   if (!service) return;
   const Control* control = &source;
-  Reference<css::beans::XPropertySet> model(models_->createInstance(OUString::createFromAscii(service)),
-                                            UNO_QUERY_THROW);
+  Reference<css::beans::XPropertySet> model(
+      models_->createInstance(OUString::createFromAscii(service)), UNO_QUERY_THROW);
   // Bounds on the form: a control on a panel lies at the panel's place plus its own.
   Rect bounds = control->BoundsRect();
   for (const Control* parent = control->Parent(); parent; parent = parent->Parent()) {
@@ -275,7 +315,8 @@ void FormDialog::AddControl(const ControlView& view, const Control& source) {
   Set(model, "FontDescriptor", Any(font));
   if (control->Font.Color != clWindowText) {
     const Color c = control->Font.Color;
-    Set(model, "TextColor", Any(static_cast<sal_Int32>((c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF))));
+    Set(model, "TextColor",
+        Any(static_cast<sal_Int32>((c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF))));
   }
 
   if (view.kind == "label") {
@@ -311,8 +352,8 @@ void FormDialog::AddControl(const ControlView& view, const Control& source) {
     }
     Set(model, "ColumnModel", Any(columns));
     Set(model, "GridDataModel",
-                            Any(Reference<css::awt::grid::XGridDataModel>(
-                                css::awt::grid::DefaultGridDataModel::create(context_), UNO_QUERY_THROW)));
+        Any(Reference<css::awt::grid::XGridDataModel>(
+            css::awt::grid::DefaultGridDataModel::create(context_), UNO_QUERY_THROW)));
     Set(model, "ShowRowHeader", Any(false));
     Set(model, "ShowColumnHeader", Any(grid->ShowTitles));
     Set(model, "SelectionModel", Any(css::view::SelectionType_SINGLE));
@@ -321,20 +362,26 @@ void FormDialog::AddControl(const ControlView& view, const Control& source) {
   }
   // Named by place: the form's labels have no names.
   const OUString place = "control" + OUString::number(index);
-  Reference<css::container::XNameContainer>(models_, UNO_QUERY_THROW)->insertByName(place, Any(model));
-  Shown shown{view.kind, view.name, Reference<css::awt::XControlContainer>(dialog_, UNO_QUERY_THROW)->getControl(place),
+  Reference<css::container::XNameContainer>(models_, UNO_QUERY_THROW)
+      ->insertByName(place, Any(model));
+  Shown shown{view.kind, view.name,
+              Reference<css::awt::XControlContainer>(dialog_, UNO_QUERY_THROW)->getControl(place),
               model};
   events_->Watch(shown.control, index);
   Reference<css::awt::XWindow>(shown.control, UNO_QUERY_THROW)
       ->addKeyListener(static_cast<css::awt::XKeyListener*>(events_.get()));
   if (TakesText(view.kind)) {
-    Reference<css::awt::XTextComponent>(shown.control, UNO_QUERY_THROW)->addTextListener(static_cast<css::awt::XTextListener*>(events_.get()));
+    Reference<css::awt::XTextComponent>(shown.control, UNO_QUERY_THROW)
+        ->addTextListener(static_cast<css::awt::XTextListener*>(events_.get()));
   } else if (view.kind == "combo") {
-    Reference<css::awt::XListBox>(shown.control, UNO_QUERY_THROW)->addItemListener(static_cast<css::awt::XItemListener*>(events_.get()));
+    Reference<css::awt::XListBox>(shown.control, UNO_QUERY_THROW)
+        ->addItemListener(static_cast<css::awt::XItemListener*>(events_.get()));
   } else if (view.kind == "button") {
-    Reference<css::awt::XButton>(shown.control, UNO_QUERY_THROW)->addActionListener(static_cast<css::awt::XActionListener*>(events_.get()));
+    Reference<css::awt::XButton>(shown.control, UNO_QUERY_THROW)
+        ->addActionListener(static_cast<css::awt::XActionListener*>(events_.get()));
   } else if (view.kind == "grid") {
-    Reference<css::awt::XWindow>(shown.control, UNO_QUERY_THROW)->addMouseListener(static_cast<css::awt::XMouseListener*>(events_.get()));
+    Reference<css::awt::XWindow>(shown.control, UNO_QUERY_THROW)
+        ->addMouseListener(static_cast<css::awt::XMouseListener*>(events_.get()));
   }
   controls_.back() = shown;
 }
@@ -359,7 +406,8 @@ void FormDialog::Refresh(bool all) {
   const std::vector<Control*> sources = session_.GetForm().Controls();
   const Control* cover = nullptr;
   for (const Control* c : sources)
-    if (c->Kind() == "panel" && c->Showing() && c->Align == Align::Client && !c->Parent()) cover = c;
+    if (c->Kind() == "panel" && c->Showing() && c->Align == Align::Client && !c->Parent())
+      cover = c;
   auto covered = [&](std::size_t i) {
     if (!cover || i >= sources.size()) return false;
     for (const Control* c = sources[i]; c; c = c->Parent())
@@ -388,7 +436,8 @@ void FormDialog::Refresh(bool all) {
       }
     } else if (control.kind == "combo") {
       Sequence<OUString> items(static_cast<sal_Int32>(control.items.size()));
-      for (std::size_t i = 0; i < control.items.size(); ++i) items[static_cast<sal_Int32>(i)] = Utf8ToOUString(control.items[i]);
+      for (std::size_t i = 0; i < control.items.size(); ++i)
+        items[static_cast<sal_Int32>(i)] = Utf8ToOUString(control.items[i]);
       if (!before || before->items != control.items)
         Set(shown->model, "StringItemList", Any(items));
       Sequence<sal_Int16> selected;
@@ -398,24 +447,25 @@ void FormDialog::Refresh(bool all) {
       }
       Set(shown->model, "SelectedItems", Any(selected));
     } else if (control.kind == "grid") {
-      ShowGrid(*shown, control.grid);
+      ShowGrid(*shown, control.grid, before ? &before->grid : nullptr);
     }
   }
   view_ = now;
   updating_ = false;
 }
 
-void FormDialog::ShowGrid(Shown& shown_grid, const GridView& grid) {
+void FormDialog::ShowGrid(Shown& shown_grid, const GridView& grid, const GridView* before) {
   Shown* shown = &shown_grid;
-  Reference<css::awt::grid::XMutableGridDataModel> data(shown->model->getPropertyValue("GridDataModel"),
-                                                        UNO_QUERY_THROW);
+  Reference<css::awt::grid::XMutableGridDataModel> data(
+      shown->model->getPropertyValue("GridDataModel"), UNO_QUERY_THROW);
   const sal_Int32 columns = static_cast<sal_Int32>(grid.titles.size());
   bool same = data->getRowCount() == static_cast<sal_Int32>(grid.rows.size());
   for (sal_Int32 r = 0; same && r < data->getRowCount(); ++r)
     for (sal_Int32 c = 0; same && c < columns; ++c) {
       OUString text;
       data->getCellData(c, r) >>= text;
-      same = ToUtf8(text) == grid.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)].text;
+      same =
+          ToUtf8(text) == grid.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)].text;
     }
   if (!same) {
     data->removeAllRows();
@@ -427,16 +477,19 @@ void FormDialog::ShowGrid(Shown& shown_grid, const GridView& grid) {
     }
   }
   Sequence<sal_Int32> colours(static_cast<sal_Int32>(grid.rows.size()));
-  for (std::size_t r = 0; r < grid.rows.size(); ++r) colours[static_cast<sal_Int32>(r)] = RowColour(grid.rows[r]);
+  for (std::size_t r = 0; r < grid.rows.size(); ++r)
+    colours[static_cast<sal_Int32>(r)] = RowColour(grid.rows[r]);
   Set(shown->model, "RowBackgroundColors", Any(colours));
   // The current row of a coloured row keeps its colour, darker.
   Any selection, selection_text;
   if (grid.current_row >= 0 && colours[grid.current_row] != 0xFFFFFF) {
     const sal_Int32 c = colours[grid.current_row];
-    selection <<= static_cast<sal_Int32>(((c >> 16 & 0xFF) * 3 / 4) << 16 | ((c >> 8 & 0xFF) * 3 / 4) << 8 | (c & 0xFF) * 3 / 4);
+    selection <<= static_cast<sal_Int32>(((c >> 16 & 0xFF) * 3 / 4) << 16 |
+                                         ((c >> 8 & 0xFF) * 3 / 4) << 8 | (c & 0xFF) * 3 / 4);
     selection_text <<= static_cast<sal_Int32>(0xFFFFFF);
   }
-  for (const char* property : {"ActiveSelectionBackgroundColor", "InactiveSelectionBackgroundColor"})
+  for (const char* property :
+       {"ActiveSelectionBackgroundColor", "InactiveSelectionBackgroundColor"})
     Set(shown->model, property, selection);
   for (const char* property : {"ActiveSelectionTextColor", "InactiveSelectionTextColor"})
     Set(shown->model, property, selection_text);
@@ -446,8 +499,56 @@ void FormDialog::ShowGrid(Shown& shown_grid, const GridView& grid) {
       rows->deselectAllRows();
       rows->selectRow(grid.current_row);
     }
+    // A current row that moved comes into sight; otherwise the grid stays
+    // where the user scrolled it.
     Reference<css::awt::grid::XGridControl> control(shown->control, UNO_QUERY);
-    if (control.is() && !grid.titles.empty()) control->goToCell(0, grid.current_row);
+    const bool moved = !same || !before || before->current_row != grid.current_row;
+    if (control.is() && !grid.titles.empty() && moved) control->goToCell(0, grid.current_row);
+  }
+  shown->top_row = TopRow(shown->control);
+}
+
+void FormDialog::ScrollGrid(Shown& grid, int top_row, int current_row) {
+  Reference<css::awt::grid::XGridControl> control(grid.control, UNO_QUERY_THROW);
+  Reference<css::awt::grid::XGridDataModel> data(grid.model->getPropertyValue("GridDataModel"),
+                                                 UNO_QUERY_THROW);
+  const sal_Int32 rows = data->getRowCount();
+  if (rows == 0) return;
+  // The grid scrolls as little as it can to bring a cell into sight: from
+  // its last row, top_row comes first in sight.
+  control->goToCell(0, rows - 1);
+  control->goToCell(0, std::clamp<sal_Int32>(top_row, 0, rows - 1));
+  if (current_row >= 0 && current_row < rows) control->goToCell(0, current_row);
+  grid.top_row = TopRow(grid.control);
+}
+
+FormDialog::Shown* FormDialog::GridAt(int x, int y) {
+  for (Shown& shown : controls_) {
+    if (shown.kind != "grid") continue;
+    Reference<css::awt::XWindow2> window(shown.control->getPeer(), UNO_QUERY);
+    if (!window.is() || !window->isVisible()) continue;
+    const css::awt::Rectangle area = window->getPosSize();
+    if (x >= area.X && x < area.X + area.Width && y >= area.Y && y < area.Y + area.Height)
+      return &shown;
+  }
+  return nullptr;
+}
+
+void FormDialog::Wheeled() {
+  // Notches that come while the form handles an input (a message box of
+  // its is up) wait for the next call.
+  if (!wheel_ || updating_ || closed_ || inputting_) return;
+  ProcessToIdle(context_);  // LibreOffice's grid has had the same notches
+  for (const WheelWatch::Notch& notch : wheel_->Take()) {
+    Shown* grid = closed_ ? nullptr : GridAt(notch.x, notch.y);
+    if (!grid) continue;
+    const std::size_t index = static_cast<std::size_t>(grid - controls_.data());
+    const int top_row = grid->top_row;
+    const std::string name = grid->name;
+    bool consumed = false;
+    Input([&] { consumed = session_.Wheel(name, notch.delta); });
+    if (consumed && !closed_ && index < view_.controls.size())
+      ScrollGrid(*grid, top_row, view_.controls[index].grid.current_row);
   }
 }
 
@@ -481,6 +582,10 @@ void FormDialog::Input(const std::function<void()>& input) {
   if (closed_) return;
   ++inputs_;
   try {
+    struct Inputting {
+      bool& flag;
+      ~Inputting() { flag = false; }
+    } inputting{inputting_ = true};
     input();
   } catch (const InputRefused& refused) {
     refusal_ = refused.what();
@@ -537,7 +642,8 @@ void FormDialog::Pressed(int index) {
 void FormDialog::DoubleClicked(int index, int x, int y) {
   if (updating_ || index < 0) return;
   const Shown& shown = controls_[static_cast<std::size_t>(index)];
-  const sal_Int32 row = Reference<css::awt::grid::XGridControl>(shown.control, UNO_QUERY_THROW)->getRowAtPoint(x, y);
+  const sal_Int32 row =
+      Reference<css::awt::grid::XGridControl>(shown.control, UNO_QUERY_THROW)->getRowAtPoint(x, y);
   const std::string name = shown.name;
   Input([&] { session_.DoubleClick(name, row >= 0 ? row + 1 : 0); });
 }
@@ -558,7 +664,8 @@ void FormDialog::Closing() {
 void FormDialog::DoubleClickRow(const Shown& grid, int row) {
   Reference<css::awt::grid::XGridControl> control(grid.control, UNO_QUERY_THROW);
   Reference<css::awt::XWindow2> window(grid.control->getPeer(), UNO_QUERY);
-  Reference<css::awt::grid::XGridDataModel> data(grid.model->getPropertyValue("GridDataModel"), UNO_QUERY);
+  Reference<css::awt::grid::XGridDataModel> data(grid.model->getPropertyValue("GridDataModel"),
+                                                 UNO_QUERY);
   if (!window.is() || !window->isVisible() || !data.is() || row >= data->getRowCount()) return;
   // The row brought into sight, then the point the grid itself says is on it.
   control->goToCell(0, row);
@@ -583,6 +690,26 @@ void FormDialog::DoubleClickRow(const Shown& grid, int row) {
     robot->mouseRelease(event);
   }
   ProcessToIdle(context_);
+}
+
+void FormDialog::TurnWheel(const Shown& grid, bool towards_user) {
+  Reference<css::awt::XWindow2> window(grid.control->getPeer(), UNO_QUERY);
+  if (!wheel_ || !wheel_->Working() || !window.is() || !window->isVisible()) return;
+  const css::awt::Rectangle area = window->getPosSize();
+  const int inputs_before = inputs_;
+  // The notch goes through the X server to LibreOffice and to the watch's
+  // thread, which posts it back.
+  WheelWatch::TurnOneNotch(
+      *window_, area.X + area.Width / 2, area.Y + area.Height / 2, towards_user, [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (inputs_ == inputs_before && std::chrono::steady_clock::now() < deadline) {
+          Wheeled();
+          if (inputs_ == inputs_before) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+      });
+  if (inputs_ == inputs_before)
+    std::cerr << "velmora: the wheel turned over " << grid.name
+              << " did not come back from the display\n";
 }
 
 void FormDialog::PressKey(sal_Int16 key) {
@@ -625,13 +752,16 @@ void FormDialog::Give(const AnswerLine& answer) {
     TypeKeys(*shown, answer.text);
   } else if (shown && TakesText(shown->kind) && answer.verb == V::Set) {
     pending_ = answer;
-    Reference<css::awt::XTextComponent>(shown->control, UNO_QUERY_THROW)->setText(Utf8ToOUString(answer.text));
+    Reference<css::awt::XTextComponent>(shown->control, UNO_QUERY_THROW)
+        ->setText(Utf8ToOUString(answer.text));
   } else if (shown && shown->kind == "combo" && answer.verb == V::Pick) {
-    Reference<css::awt::XListBox>(shown->control, UNO_QUERY_THROW)->selectItem(Utf8ToOUString(answer.text), true);
+    Reference<css::awt::XListBox>(shown->control, UNO_QUERY_THROW)
+        ->selectItem(Utf8ToOUString(answer.text), true);
   } else if (shown && shown->kind == "button" && answer.verb == V::Click) {
     Reference<css::accessibility::XAccessible> accessible(shown->control->getPeer(), UNO_QUERY);
     Reference<css::accessibility::XAccessibleAction> action(
-        accessible.is() ? Reference<css::uno::XInterface>(accessible->getAccessibleContext()) : nullptr,
+        accessible.is() ? Reference<css::uno::XInterface>(accessible->getAccessibleContext())
+                        : nullptr,
         UNO_QUERY);
     if (action.is() && action->getAccessibleActionCount() > 0) {
       action->doAccessibleAction(0);
@@ -640,27 +770,49 @@ void FormDialog::Give(const AnswerLine& answer) {
     }
   } else if (shown && shown->kind == "grid" && answer.verb == V::DblClick && answer.number > 0) {
     DoubleClickRow(*shown, answer.number - 1);
+  } else if (shown && shown->kind == "grid" && answer.verb == V::Wheel &&
+             std::abs(answer.number) == 120) {
+    // One notch, as the mouse turns it; other turns go to the form as they are.
+    TurnWheel(*shown, answer.number < 0);
   } else if (answer.verb == V::Key) {
     PressKey(answer.text == "enter" ? css::awt::Key::RETURN : css::awt::Key::ESCAPE);
   }
   const bool given = inputs_ != inputs_before;
   if (!given) {
-    // Inputs LibreOffice's controls offer no way to give (the wheel, the
-    // close box, a double-click where the grid has no row), and inputs on
+    // Inputs LibreOffice's controls offer no way to give (a wheel's turn of
+    // other than one notch, the close box, a double-click where the grid
+    // has no row), and inputs on
     // controls the dialog does not show: straight to the form, which
     // refuses what the user could not do.
     pending_.reset();
     Input([&] {
       switch (answer.verb) {
-        case V::Set: session_.SetText(name, answer.text); break;
-        case V::Type: session_.Type(name, answer.text); break;
-        case V::Pick: session_.Pick(name, answer.text); break;
-        case V::Click: session_.Click(name); break;
-        case V::DblClick: session_.DoubleClick(name, answer.number); break;
-        case V::Wheel: session_.Wheel(name, answer.number); break;
-        case V::Close: session_.CloseBox(); break;
-        case V::Key: answer.text == "enter" ? session_.PressEnter() : session_.PressEscape(); break;
-        default: break;
+        case V::Set:
+          session_.SetText(name, answer.text);
+          break;
+        case V::Type:
+          session_.Type(name, answer.text);
+          break;
+        case V::Pick:
+          session_.Pick(name, answer.text);
+          break;
+        case V::Click:
+          session_.Click(name);
+          break;
+        case V::DblClick:
+          session_.DoubleClick(name, answer.number);
+          break;
+        case V::Wheel:
+          session_.Wheel(name, answer.number);
+          break;
+        case V::Close:
+          session_.CloseBox();
+          break;
+        case V::Key:
+          answer.text == "enter" ? session_.PressEnter() : session_.PressEscape();
+          break;
+        default:
+          break;
       }
     });
   }

@@ -14,16 +14,18 @@
 #include <com/sun/star/awt/XWindowPeer.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
-#include <rtl/ref.hxx>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <functional>
-#include <vector>
+#include <memory>
 #include <optional>
+#include <rtl/ref.hxx>
 #include <string>
+#include <vector>
 
 #include "platform/forms/answers.h"
 #include "platform/forms/form_view.h"
 #include "platform/forms/modal_session.h"
+#include "x11_window.h"
 
 namespace forms {
 class Control;
@@ -32,12 +34,14 @@ class Control;
 namespace forms::uno {
 
 class ControlEvents;
+class WheelWatch;
 
 class FormDialog {
  public:
-  FormDialog(const ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext>& context,
-             const ::com::sun::star::uno::Reference<::com::sun::star::awt::XWindowPeer>& parent,
-             ModalSession& session);
+  FormDialog(
+      const ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext>& context,
+      const ::com::sun::star::uno::Reference<::com::sun::star::awt::XWindowPeer>& parent,
+      ModalSession& session);
   ~FormDialog();
   FormDialog(const FormDialog&) = delete;
   FormDialog& operator=(const FormDialog&) = delete;
@@ -48,7 +52,9 @@ class FormDialog {
 
   bool Closed() const { return closed_; }
   // The dialog's window.
-  ::com::sun::star::uno::Reference<::com::sun::star::awt::XWindowPeer> Peer() const { return dialog_->getPeer(); }
+  ::com::sun::star::uno::Reference<::com::sun::star::awt::XWindowPeer> Peer() const {
+    return dialog_->getPeer();
+  }
 
   // Gives one answer of a job to the live dialog, as the user gives it: the
   // text set into the edit box, the item selected in the list, the button
@@ -64,12 +70,17 @@ class FormDialog {
   void DoubleClicked(int control, int x, int y);
   void Closing();
   void KeyPressed(sal_Int16 key);
+  // The mouse wheel turned over the dialog (WheelWatch): each notch over a
+  // grid goes to the form; a notch the form consumed does not scroll the
+  // grid, so LibreOffice's own scroll is undone.
+  void Wheeled();
 
  private:
   struct Shown {
     std::string kind, name;
     ::com::sun::star::uno::Reference<::com::sun::star::awt::XControl> control;
     ::com::sun::star::uno::Reference<::com::sun::star::beans::XPropertySet> model;
+    int top_row = 0;  // a grid's first row in sight, as the dialog last showed it
   };
 
   void Build(const ::com::sun::star::uno::Reference<::com::sun::star::awt::XWindowPeer>& parent);
@@ -79,9 +90,18 @@ class FormDialog {
   void Input(const std::function<void()>& input);
   // all: every property, not only what changed since the last view.
   void Refresh(bool all = false);
-  void ShowGrid(Shown& shown, const GridView& grid);
+  // before: what the dialog showed; null shows all.
+  void ShowGrid(Shown& shown, const GridView& grid, const GridView* before);
+  // The grid scrolled to have top_row first in sight, then its current row
+  // brought into sight (the grid scrolling as little as it can).
+  void ScrollGrid(Shown& grid, int top_row, int current_row);
+  // The visible grid at the point of the dialog's window; null for none.
+  Shown* GridAt(int x, int y);
   // Double-clicks the grid's row (0-based) with the mouse, as a user does.
   void DoubleClickRow(const Shown& grid, int row);
+  // Turns the mouse wheel over the grid by one notch, as a user does, and
+  // waits until the notch has come back from the X server.
+  void TurnWheel(const Shown& grid, bool towards_user);
   // Types the text into the edit box at its end, key by key, as a user does.
   void TypeKeys(const Shown& edit, const std::string& text);
   // Presses the key in the dialog, as a user does.
@@ -97,12 +117,15 @@ class FormDialog {
   ::com::sun::star::uno::Reference<::com::sun::star::lang::XMultiServiceFactory> models_;
   std::vector<Shown> controls_;  // in the order of the form's controls (kind empty: not shown)
   ::rtl::Reference<ControlEvents> events_;
+  std::optional<X11Window> window_;               // the dialog's X11 window, where there is one
+  std::unique_ptr<WheelWatch> wheel_;             // the wheel over a dialog with a grid
   double x_per_pixel_ = 0.5, y_per_pixel_ = 0.5;  // dialog units (app font) per pixel
   bool updating_ = false;  // the dialog is being refreshed: its events are not the user's
   bool closed_ = false;
-  int inputs_ = 0;  // the user's inputs so far
-  bool stays_open_ = false;
-  bool escape_ = false;  // Escape was pressed: the dialog's closing is the form's Escape  // the close box was pressed and the form stayed open
+  int inputs_ = 0;           // the user's inputs so far
+  bool inputting_ = false;   // an input is with the form
+  bool stays_open_ = false;  // the close box was pressed and the form stayed open
+  bool escape_ = false;      // Escape was pressed: the dialog's closing is the form's Escape
   std::optional<AnswerLine> pending_;  // the answer being given to a control
   std::optional<std::string> refusal_;
 };
