@@ -535,9 +535,13 @@ FormDialog::Shown* FormDialog::GridAt(int x, int y) {
 }
 
 void FormDialog::Wheeled() {
-  // Notches that come while the form handles an input (a message box of
-  // its is up) wait for the next call.
-  if (!wheel_ || updating_ || closed_ || inputting_) return;
+  if (!wheel_ || updating_ || closed_) return;
+  // While the form handles an input, a message box of its is what the user
+  // turns the wheel at: the dialog beneath has none of it.
+  if (inputting_) {
+    wheel_->Take();
+    return;
+  }
   ProcessToIdle(context_);  // LibreOffice's grid has had the same notches
   for (const WheelWatch::Notch& notch : wheel_->Take()) {
     Shown* grid = closed_ ? nullptr : GridAt(notch.x, notch.y);
@@ -582,10 +586,11 @@ void FormDialog::Input(const std::function<void()>& input) {
   if (closed_) return;
   ++inputs_;
   try {
-    struct Inputting {
-      bool& flag;
-      ~Inputting() { flag = false; }
-    } inputting{inputting_ = true};
+    inputting_ = true;
+    struct Done {
+      bool& inputting;
+      ~Done() { inputting = false; }
+    } done{inputting_};
     input();
   } catch (const InputRefused& refused) {
     refusal_ = refused.what();
