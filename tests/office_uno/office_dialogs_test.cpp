@@ -64,6 +64,11 @@ TEST_F(OfficeUno, TheDialogsAnsweredInTheWindowLeaveWhatVelmoraClickLeaves) {
       // A new return from the template, named in the save dialog.
       {"设置学校信息1", "blank.xlsx",
        "click btnXXSelect\nset edt1 12722\ndblclick xxdbgrd 1\nclick btnok\nsave {DIR}/new.xlsx\n", true, true},
+      // The same name again: LibreOffice's file picker asks whether to
+      // replace the file and is answered Yes; the add-in's own question
+      // that follows is left unanswered (No) on both sides.
+      {"设置学校信息1", "blank.xlsx",
+       "click btnXXSelect\nset edt1 12722\ndblclick xxdbgrd 1\nclick btnok\nsave {DIR}/new.xlsx\n", true, true},
       // The result list that closes itself once seen: the clean return passes.
       {"校验1", "clean.xlsx", ""},
   };
@@ -90,9 +95,17 @@ TEST_F(OfficeUno, TheDialogsAnsweredInTheWindowLeaveWhatVelmoraClickLeaves) {
       click.erase(0, click.find("\n> "));
     }
     EXPECT_EQ(office, click);
-    // Every dialog the step showed came up on the screen.
+    // Every dialog the step showed came up on the screen; the name was
+    // typed into the file picker's name box (pictured), not given through
+    // its API.
     if (step.dialog) {
       EXPECT_FALSE(fs::is_empty(shots + "/" + std::to_string(n)));
+    }
+    if (step.answers.find("\nsave ") != std::string::npos) {
+      bool typed = false;
+      for (const auto& shot : fs::directory_iterator(shots + "/" + std::to_string(n)))
+        typed = typed || shot.path().filename().string().ends_with("-save-dialog-answered.png");
+      EXPECT_TRUE(typed) << "no picture of the file picker with the name typed";
     }
   }
   ExpectSameReturn(click_dir + "/return.xlsx", office_dir + "/return.xlsx");

@@ -1,15 +1,25 @@
 #include "office_dialogs.h"
 
 #include <com/sun/star/accessibility/AccessibleRole.hpp>
+#include <com/sun/star/accessibility/AccessibleStateType.hpp>
 #include <com/sun/star/accessibility/XAccessible.hpp>
 #include <com/sun/star/accessibility/XAccessibleAction.hpp>
+#include <com/sun/star/accessibility/XAccessibleComponent.hpp>
 #include <com/sun/star/accessibility/XAccessibleContext.hpp>
+#include <com/sun/star/accessibility/XAccessibleEditableText.hpp>
+#include <com/sun/star/accessibility/XAccessibleStateSet.hpp>
+#include <com/sun/star/accessibility/XAccessibleText.hpp>
+#include <com/sun/star/awt/KeyEvent.hpp>
 #include <com/sun/star/awt/MessageBoxButtons.hpp>
 #include <com/sun/star/awt/MessageBoxResults.hpp>
 #include <com/sun/star/awt/MessageBoxType.hpp>
 #include <com/sun/star/awt/Toolkit.hpp>
+#include <com/sun/star/awt/XExtendedToolkit.hpp>
 #include <com/sun/star/awt/XMessageBox.hpp>
 #include <com/sun/star/awt/XMessageBoxFactory.hpp>
+#include <com/sun/star/awt/XToolkitRobot.hpp>
+#include <com/sun/star/awt/XTopWindow.hpp>
+#include <com/sun/star/awt/XWindow2.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/ui/dialogs/ExecutableDialogResults.hpp>
 #include <com/sun/star/ui/dialogs/FilePicker.hpp>
@@ -17,7 +27,10 @@
 #include <com/sun/star/ui/dialogs/XFilePicker3.hpp>
 #include <com/sun/star/util/XCancellable.hpp>
 #include <osl/file.hxx>
+#include <algorithm>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -133,6 +146,124 @@ std::string SystemPath(const OUString& url) {
   return ToUtf8(path);
 }
 
+using css::accessibility::XAccessibleContext;
+
+// The first accessible object under context (itself included) that the test accepts.
+Reference<XAccessibleContext> FindAccessible(
+    const Reference<XAccessibleContext>& context,
+    const std::function<bool(const Reference<XAccessibleContext>&)>& test) {
+  if (!context.is()) return nullptr;
+  if (test(context)) return context;
+  for (sal_Int32 i = 0, n = context->getAccessibleChildCount(); i < n; ++i) {
+    Reference<css::accessibility::XAccessible> child = context->getAccessibleChild(i);
+    if (Reference<XAccessibleContext> found = FindAccessible(child.is() ? child->getAccessibleContext() : nullptr, test); found.is())
+      return found;
+  }
+  return nullptr;
+}
+
+Reference<XAccessibleContext> PushButton(const Reference<XAccessibleContext>& window, const char* name) {
+  return FindAccessible(window, [&](const Reference<XAccessibleContext>& c) {
+    return c->getAccessibleRole() == css::accessibility::AccessibleRole::PUSH_BUTTON &&
+           c->getAccessibleName() == OUString::createFromAscii(name);
+  });
+}
+
+void Press(const Reference<XAccessibleContext>& button) {
+  Reference<css::accessibility::XAccessibleAction>(button, UNO_QUERY_THROW)->doAccessibleAction(0);
+}
+
+// LibreOffice's windows on the screen. The toolkit's list of top windows is
+// marked deprecated, yet UNO offers no other way to find a window that
+// LibreOffice itself put up (the file picker, its question).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+std::vector<Reference<css::awt::XTopWindow>> TopWindows(const Reference<css::uno::XComponentContext>& context) {
+  std::vector<Reference<css::awt::XTopWindow>> shown;
+  Reference<css::awt::XExtendedToolkit> toolkit(css::awt::Toolkit::create(context), UNO_QUERY_THROW);
+  for (sal_Int32 i = 0, n = toolkit->getTopWindowCount(); i < n; ++i) {
+    Reference<css::awt::XWindow2> window(toolkit->getTopWindow(i), UNO_QUERY);
+    if (window.is() && window->isVisible()) shown.emplace_back(window, UNO_QUERY);
+  }
+  return shown;
+}
+#pragma GCC diagnostic pop
+
+// The window among now that was not among before.
+Reference<css::awt::XTopWindow> NewWindow(const std::vector<Reference<css::awt::XTopWindow>>& before,
+                                          const std::vector<Reference<css::awt::XTopWindow>>& now) {
+  for (const auto& window : now)
+    if (std::find(before.begin(), before.end(), window) == before.end()) return window;
+  return nullptr;
+}
+
+// LibreOffice's file picker on the screen answered as a user answers it:
+// the name typed key by key into its name box over the name proposed
+// (selected first), then its Save button pressed; when LibreOffice asks
+// whether to replace a file that exists, Yes (the answer chose that file).
+// Without a name, its Cancel button. LibreOffice here speaks English: the
+// buttons are found by their names. picker_open turns false when the
+// picker's execute returns.
+void AnswerFilePicker(const Reference<css::uno::XComponentContext>& context,
+                      const Reference<css::awt::XTopWindow>& picker, const SaveDialogRequest& request,
+                      const std::optional<std::string>& name, std::shared_ptr<bool> picker_open) {
+  Reference<css::accessibility::XAccessible> accessible(picker, UNO_QUERY_THROW);
+  const Reference<XAccessibleContext> window = accessible->getAccessibleContext();
+  if (!name) {
+    const Reference<XAccessibleContext> cancel = PushButton(window, "Cancel");
+    if (!cancel.is()) throw std::runtime_error("the file picker shows no button Cancel");
+    Press(cancel);
+    return;
+  }
+  // The name box: the editable text showing the name proposed, else the one with the focus.
+  const OUString proposed = Utf8ToOUString(request.file_name);
+  Reference<XAccessibleContext> box = FindAccessible(window, [&](const Reference<XAccessibleContext>& c) {
+    Reference<css::accessibility::XAccessibleEditableText> text(c, UNO_QUERY);
+    return text.is() && text->getText() == proposed;
+  });
+  if (!box.is() || proposed.isEmpty())
+    box = FindAccessible(window, [](const Reference<XAccessibleContext>& c) {
+      Reference<css::accessibility::XAccessibleStateSet> states = c->getAccessibleStateSet();
+      return Reference<css::accessibility::XAccessibleEditableText>(c, UNO_QUERY).is() && states.is() &&
+             states->contains(css::accessibility::AccessibleStateType::FOCUSED);
+    });
+  if (!box.is()) throw std::runtime_error("the file picker shows no name box");
+  // The box gets the keys (the user's click into it), its text selected.
+  Reference<css::accessibility::XAccessibleComponent>(box, UNO_QUERY_THROW)->grabFocus();
+  Reference<css::accessibility::XAccessibleText> text(box, UNO_QUERY_THROW);
+  text->setSelection(0, text->getCharacterCount());
+  ProcessToIdle(context);
+  Reference<css::awt::XToolkitRobot> robot(css::awt::Toolkit::create(context), UNO_QUERY_THROW);
+  const OUString typed = Utf8ToOUString(*name);
+  for (sal_Int32 i = 0; i < typed.getLength(); ++i) {
+    css::awt::KeyEvent key;
+    key.Source = Reference<css::awt::XWindow>(picker, UNO_QUERY_THROW);
+    key.KeyChar = typed[i];
+    robot->keyPress(key);
+    robot->keyRelease(key);
+  }
+  ProcessToIdle(context);
+  if (text->getText() != typed)
+    throw std::runtime_error("the file picker's name box shows \"" + ToUtf8(text->getText()) + "\" after typing");
+  NotifyShown({ShownDialog::Kind::SaveDialog, "save dialog", request.title, "save " + *name});
+
+  const Reference<XAccessibleContext> save = PushButton(window, "Save");
+  if (!save.is()) throw std::runtime_error("the file picker shows no button Save");
+  // LibreOffice's question comes up inside the press of Save and runs
+  // its own loop, where this call answers it.
+  Post(context, [context, picker, picker_open, before = TopWindows(context)] {
+    if (!*picker_open) return;
+    const Reference<css::awt::XTopWindow> question = NewWindow(before, TopWindows(context));
+    if (!question.is()) return;
+    ProcessToIdle(context);
+    const Reference<XAccessibleContext> yes =
+        PushButton(Reference<css::accessibility::XAccessible>(question, UNO_QUERY_THROW)->getAccessibleContext(), "Yes");
+    if (!yes.is()) throw std::runtime_error("LibreOffice's question over the file picker shows no button Yes");
+    Press(yes);
+  });
+  Press(save);
+}
+
 }  // namespace
 
 OfficeDialogs::OfficeDialogs(const Reference<css::uno::XComponentContext>& context, ParentWindow parent)
@@ -191,8 +322,10 @@ ui::Answer OfficeDialogs::MessageBox(const std::string& text, const std::string&
 
 std::optional<std::string> OfficeDialogs::ExecuteSaveDialog(const SaveDialogRequest& request) {
   namespace D = css::ui::dialogs;
-  Reference<D::XFilePicker3> picker =
-      D::FilePicker::createWithMode(context_, D::TemplateDescription::FILESAVE_AUTOEXTENSION);
+  // The simple picker: LibreOffice's automatic extension would add the
+  // filter's to a name that has another ("new.xlsx.xls"); the add-in's
+  // default extension is added by the save dialog when the name has none.
+  Reference<D::XFilePicker3> picker = D::FilePicker::createWithMode(context_, D::TemplateDescription::FILESAVE_SIMPLE);
   picker->setTitle(Utf8ToOUString(request.title));
   const auto filters = Filters(request.filter);
   for (const auto& [description, pattern] : filters) picker->appendFilter(Utf8ToOUString(description), Utf8ToOUString(pattern));
@@ -203,21 +336,33 @@ std::optional<std::string> OfficeDialogs::ExecuteSaveDialog(const SaveDialogRequ
     if (osl::FileBase::getFileURLFromSystemPath(Utf8ToOUString(request.initial_dir), url) == osl::FileBase::E_None)
       picker->setDisplayDirectory(url);
   }
-  // A job's answer is chosen as the dialog comes up and given at the UNO
-  // level: the dialog is cancelled through its API and the chosen name
-  // returned (LibreOffice's file dialog offers its name box to no API).
-  std::optional<std::optional<std::string>> answered;
-  Post(context_, [&] {
+  // A job's answer is chosen as the picker comes up and given to it on the
+  // screen (AnswerFilePicker). Should that fail, the picker is cancelled
+  // through its API and the answer returned, so that the job goes on.
+  std::optional<std::optional<std::string>> given_by_api;
+  auto picker_open = std::make_shared<bool>(true);
+  Post(context_, [&, before = TopWindows(context_)] {
     ProcessToIdle(context_);
     NotifyShown({ShownDialog::Kind::SaveDialog, "save dialog", request.title, {}});
     if (!answers_) return;
-    answered = answers_->ExecuteSaveDialog(request);
-    Reference<css::util::XCancellable>(picker, UNO_QUERY_THROW)->cancel();
+    const std::optional<std::string> answer = answers_->ExecuteSaveDialog(request);
+    try {
+      const Reference<css::awt::XTopWindow> shown = NewWindow(before, TopWindows(context_));
+      if (!shown.is()) throw std::runtime_error("LibreOffice's file picker is not on the screen");
+      AnswerFilePicker(context_, shown, request, answer, picker_open);
+    } catch (const std::exception& error) {
+      if (!*picker_open) return;
+      std::cerr << "velmora: the file picker could not be answered on the screen (" << error.what()
+                << "); its answer is given through its API\n";
+      given_by_api = answer;
+      Reference<css::util::XCancellable>(picker, UNO_QUERY_THROW)->cancel();
+    }
   });
   const sal_Int16 result = picker->execute();
+  *picker_open = false;
   std::optional<std::string> chosen;
-  if (answered) {
-    chosen = *answered;
+  if (given_by_api) {
+    chosen = *given_by_api;
   } else if (result == D::ExecutableDialogResults::OK) {
     const auto files = picker->getSelectedFiles();
     if (files.getLength() > 0) chosen = SystemPath(files[0]);
