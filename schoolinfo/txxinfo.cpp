@@ -75,6 +75,7 @@ Txxinfo::Txxinfo(SchoolInfoEnvironment environment)
   ClientWidth = 390;
   ClientHeight = 398;
   BorderStyle = forms::BorderStyle::Single;
+  BorderIcons = forms::biSystemMenu;  // the close box only
 
   // The main view, labels to the left of their controls.
   const struct {

@@ -60,6 +60,7 @@ TForm2::TForm2(std::function<ValidationContext()> context)
   ClientWidth = 900;
   ClientHeight = 498;
   BorderStyle = forms::BorderStyle::Single;
+  BorderIcons = forms::biSystemMenu;  // the close box only
   DBGrid1.Width = 900;
   DBGrid1.Height = 498;
   DBGrid1.Align = forms::Align::Client;

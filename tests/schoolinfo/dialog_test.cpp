@@ -86,6 +86,7 @@ TEST_F(Dialog, StartsEmptyWithTheFullTables) {
   EXPECT_EQ(form->ClientWidth, 390);
   EXPECT_EQ(form->ClientHeight, 398);
   EXPECT_EQ(form->BorderStyle, forms::BorderStyle::Single);
+  EXPECT_EQ(form->BorderIcons, forms::biSystemMenu);
   EXPECT_EQ(form->Position, forms::Position::ScreenCenter);
   EXPECT_FALSE(form->Icon.Empty());
   EXPECT_EQ(form->txtYear.Text(), "2010");
