@@ -11,7 +11,6 @@
 #include <com/sun/star/awt/Key.hpp>
 #include <com/sun/star/awt/Toolkit.hpp>
 #include <com/sun/star/awt/XDialog2.hpp>
-#include <com/sun/star/awt/XExtendedToolkit.hpp>
 #include <com/sun/star/awt/XToolkitExperimental.hpp>
 #include <com/sun/star/awt/XWindow2.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -24,12 +23,14 @@
 #include <com/sun/star/util/URLTransformer.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 #include <thread>
 
 #include "office_process.h"
 #include "office_session.h"
+#include "platform/forms/uno/top_windows.h"
 #include "platform/office/uno/uno_text.h"
 #include "platform/win/code_page.h"
 
@@ -254,34 +255,19 @@ std::vector<demo::TypingOutcome> OfficeDesk::Type(const std::vector<demo::Figure
   for (const demo::Figure& figure : figures) {
     Select(figure);
     const Reference<css::awt::XWindow> window = Front()->getContainerWindow();
-    const std::set<Reference<css::awt::XTopWindow>> before = TopWindows();
+    const forms::uno::TopWindowList before = forms::uno::TopWindows(context_);
     const OUString text = U(figure.text);
     for (sal_Int32 i = 0; i < text.getLength(); ++i) Press(window, 0, text[i]);
     Press(window, css::awt::Key::RETURN, '\r');
     toolkit_->processEventsToIdle();
     std::string refusal;
-    for (const Reference<css::awt::XTopWindow>& shown : TopWindows())
-      if (!before.count(shown)) refusal = CloseMessage(shown);
+    for (const Reference<css::awt::XTopWindow>& shown : forms::uno::TopWindows(context_))
+      if (std::find(before.begin(), before.end(), shown) == before.end())
+        refusal = CloseMessage(shown);
     outcomes.push_back({figure, std::move(refusal)});
   }
   return outcomes;
 }
-
-// The toolkit's list of top windows is marked deprecated, yet UNO offers no
-// other way to find a box that LibreOffice itself put up.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-std::set<Reference<css::awt::XTopWindow>> OfficeDesk::TopWindows() const {
-  std::set<Reference<css::awt::XTopWindow>> shown;
-  Reference<css::awt::XExtendedToolkit> toolkit(toolkit_, UNO_QUERY_THROW);
-  for (sal_Int32 i = 0, n = toolkit->getTopWindowCount(); i < n; ++i) {
-    Reference<css::awt::XTopWindow> top = toolkit->getTopWindow(i);
-    Reference<css::awt::XWindow2> window(top, UNO_QUERY);
-    if (window.is() && window->isVisible()) shown.insert(top);
-  }
-  return shown;
-}
-#pragma GCC diagnostic pop
 
 namespace {
 

@@ -25,7 +25,6 @@
 
 #include <chrono>
 #include <ostream>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -72,8 +71,6 @@ class OfficeDesk : public demo::YearDesk {
   // A key pressed and let go on the window.
   void Press(const ::com::sun::star::uno::Reference<::com::sun::star::awt::XWindow>& window,
              sal_Int16 key, sal_Unicode character);
-  // LibreOffice's windows on screen (documents' windows, dialogs, boxes).
-  std::set<::com::sun::star::uno::Reference<::com::sun::star::awt::XTopWindow>> TopWindows() const;
   // The text of the message box LibreOffice put up; a picture of it is
   // kept, then it is closed with its OK.
   std::string CloseMessage(

@@ -14,12 +14,10 @@
 #include <com/sun/star/awt/MessageBoxResults.hpp>
 #include <com/sun/star/awt/MessageBoxType.hpp>
 #include <com/sun/star/awt/Toolkit.hpp>
-#include <com/sun/star/awt/XExtendedToolkit.hpp>
 #include <com/sun/star/awt/XMessageBox.hpp>
 #include <com/sun/star/awt/XMessageBoxFactory.hpp>
 #include <com/sun/star/awt/XToolkitRobot.hpp>
 #include <com/sun/star/awt/XTopWindow.hpp>
-#include <com/sun/star/awt/XWindow2.hpp>
 #include <com/sun/star/lang/XComponent.hpp>
 #include <com/sun/star/ui/dialogs/ExecutableDialogResults.hpp>
 #include <com/sun/star/ui/dialogs/FilePicker.hpp>
@@ -27,7 +25,6 @@
 #include <com/sun/star/ui/dialogs/XFilePicker3.hpp>
 #include <com/sun/star/util/XCancellable.hpp>
 #include <osl/file.hxx>
-#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -37,6 +34,7 @@
 #include "dialog_shown.h"
 #include "form_dialog.h"
 #include "main_loop.h"
+#include "top_windows.h"
 #include "platform/forms/form.h"
 #include "platform/forms/modal_session.h"
 #include "platform/office/uno/uno_text.h"
@@ -171,30 +169,6 @@ Reference<XAccessibleContext> PushButton(const Reference<XAccessibleContext>& wi
 
 void Press(const Reference<XAccessibleContext>& button) {
   Reference<css::accessibility::XAccessibleAction>(button, UNO_QUERY_THROW)->doAccessibleAction(0);
-}
-
-// LibreOffice's windows on the screen. The toolkit's list of top windows is
-// marked deprecated, yet UNO offers no other way to find a window that
-// LibreOffice itself put up (the file picker, its question).
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-std::vector<Reference<css::awt::XTopWindow>> TopWindows(const Reference<css::uno::XComponentContext>& context) {
-  std::vector<Reference<css::awt::XTopWindow>> shown;
-  Reference<css::awt::XExtendedToolkit> toolkit(css::awt::Toolkit::create(context), UNO_QUERY_THROW);
-  for (sal_Int32 i = 0, n = toolkit->getTopWindowCount(); i < n; ++i) {
-    Reference<css::awt::XWindow2> window(toolkit->getTopWindow(i), UNO_QUERY);
-    if (window.is() && window->isVisible()) shown.emplace_back(window, UNO_QUERY);
-  }
-  return shown;
-}
-#pragma GCC diagnostic pop
-
-// The window among now that was not among before.
-Reference<css::awt::XTopWindow> NewWindow(const std::vector<Reference<css::awt::XTopWindow>>& before,
-                                          const std::vector<Reference<css::awt::XTopWindow>>& now) {
-  for (const auto& window : now)
-    if (std::find(before.begin(), before.end(), window) == before.end()) return window;
-  return nullptr;
 }
 
 // LibreOffice's file picker on the screen answered as a user answers it:
