@@ -105,17 +105,40 @@ std::string ResolvedPath(const std::string& path) {
 
 enum class Attempt { Taken, HeldByAnotherRun, HeldByOther, Retry };
 
+// An unnamed file in the lock file's folder (O_TMPFILE): a run killed before
+// it is linked into place leaves nothing behind. -1 where the file system
+// has no unnamed files, or no /proc to link one by.
+int OpenUnnamedFile(const std::string& lock_file) {
+  if (::access("/proc/self/fd", X_OK) != 0) return -1;
+  const std::size_t slash = lock_file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : lock_file.substr(0, slash);
+  return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
+// Gives the file a name; fails with EEXIST when the name is taken.
+bool LinkIntoPlace(int fd, const std::string& temp, const std::string& lock_file) {
+  if (temp.empty())
+    return ::linkat(AT_FDCWD, ("/proc/self/fd/" + std::to_string(fd)).c_str(), AT_FDCWD,
+                    lock_file.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  return ::link(temp.c_str(), lock_file.c_str()) == 0;
+}
+
 // Creates the lock file with its line already written and locked: it is made
-// under another name and linked into place, so no one ever sees it empty.
+// without a name (or under another one) and linked into place, so no one ever
+// sees it empty.
 Attempt CreateLockFile(const std::string& lock_file, int& fd_out) {
-  std::string temp = lock_file + ".XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  std::string temp;
+  int fd = OpenUnnamedFile(lock_file);
+  if (fd < 0) {
+    temp = lock_file + ".XXXXXX";
+    fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  }
   if (fd < 0) throw LockFailed("cannot make the lock file " + lock_file + ": " + std::strerror(errno));
   const bool ready = WriteWhole(fd, FormatLockLine(OwnLock())) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
   const int error = errno;
-  const bool linked = ready && ::link(temp.c_str(), lock_file.c_str()) == 0;
+  const bool linked = ready && LinkIntoPlace(fd, temp, lock_file);
   const int link_error = errno;
-  ::unlink(temp.c_str());
+  if (!temp.empty()) ::unlink(temp.c_str());
   if (linked) {
     fd_out = fd;
     return Attempt::Taken;
