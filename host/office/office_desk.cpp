@@ -30,6 +30,7 @@
 
 #include "office_process.h"
 #include "office_session.h"
+#include "platform/forms/uno/accessible_tree.h"
 #include "platform/forms/uno/top_windows.h"
 #include "platform/office/uno/uno_text.h"
 #include "platform/win/code_page.h"
@@ -82,19 +83,6 @@ std::vector<std::string> MenuPath(const std::string& found_path) {
 }
 
 using css::accessibility::XAccessibleContext;
-
-// The child of an accessible object with this role, looked for down to depth levels.
-Reference<XAccessibleContext> ChildWithRole(const Reference<XAccessibleContext>& context,
-                                            sal_Int16 role, int depth) {
-  for (sal_Int32 i = 0, n = context->getAccessibleChildCount(); i < n; ++i) {
-    Reference<css::accessibility::XAccessible> child = context->getAccessibleChild(i);
-    Reference<XAccessibleContext> found = child.is() ? child->getAccessibleContext() : nullptr;
-    if (found.is() && found->getAccessibleRole() != role)
-      found = depth > 1 ? ChildWithRole(found, role, depth - 1) : nullptr;
-    if (found.is()) return found;
-  }
-  return nullptr;
-}
 
 // The entry of a menu with this name, enabled; raises when the menu shows none.
 Reference<XAccessibleContext> EnabledEntry(const Reference<XAccessibleContext>& menu,
@@ -190,8 +178,12 @@ demo::Shown OfficeDesk::Click(const std::string& tag, const std::string& answers
 void OfficeDesk::ChooseFromMenu(const Reference<css::frame::XFrame>& frame,
                                 const std::vector<std::string>& path) {
   Reference<css::accessibility::XAccessible> window(frame->getContainerWindow(), UNO_QUERY_THROW);
-  Reference<XAccessibleContext> menu = ChildWithRole(
-      window->getAccessibleContext(), css::accessibility::AccessibleRole::MENU_BAR, 2);
+  Reference<XAccessibleContext> menu = forms::uno::FindAccessible(
+      window->getAccessibleContext(),
+      [](const Reference<XAccessibleContext>& c) {
+        return c->getAccessibleRole() == css::accessibility::AccessibleRole::MENU_BAR;
+      },
+      2);
   if (!menu.is()) throw std::runtime_error("LibreOffice's window shows no menu bar");
   std::string opened;
   for (std::size_t i = 0; i + 1 < path.size(); ++i) {
@@ -271,20 +263,18 @@ std::vector<demo::TypingOutcome> OfficeDesk::Type(const std::vector<demo::Figure
 
 namespace {
 
-// The texts a window shows, its buttons' captions left out, one a line.
-void ShownTexts(const Reference<css::accessibility::XAccessibleContext>& context,
-                std::string& texts) {
-  if (!context.is()) return;
-  Reference<css::accessibility::XAccessibleText> text(context, UNO_QUERY);
-  if (text.is() &&
-      context->getAccessibleRole() != css::accessibility::AccessibleRole::PUSH_BUTTON) {
-    const std::string shown = Utf8(text->getText());
-    if (!shown.empty()) texts += (texts.empty() ? "" : " ") + shown;
-  }
-  for (sal_Int64 i = 0, n = context->getAccessibleChildCount(); i < n; ++i) {
-    Reference<css::accessibility::XAccessible> child = context->getAccessibleChild(i);
-    if (child.is()) ShownTexts(child->getAccessibleContext(), texts);
-  }
+// The texts a window shows, its buttons' captions left out, joined by blanks.
+std::string ShownTexts(const Reference<css::accessibility::XAccessibleContext>& context) {
+  std::string texts;
+  forms::uno::FindAccessible(context, [&](const Reference<css::accessibility::XAccessibleContext>& c) {
+    Reference<css::accessibility::XAccessibleText> text(c, UNO_QUERY);
+    if (text.is() && c->getAccessibleRole() != css::accessibility::AccessibleRole::PUSH_BUTTON) {
+      const std::string shown = Utf8(text->getText());
+      if (!shown.empty()) texts += (texts.empty() ? "" : " ") + shown;
+    }
+    return false;
+  });
+  return texts;
 }
 
 }  // namespace
@@ -292,7 +282,7 @@ void ShownTexts(const Reference<css::accessibility::XAccessibleContext>& context
 std::string OfficeDesk::CloseMessage(const Reference<css::awt::XTopWindow>& box) {
   std::string message;
   Reference<css::accessibility::XAccessible> accessible(box, UNO_QUERY);
-  if (accessible.is()) ShownTexts(accessible->getAccessibleContext(), message);
+  if (accessible.is()) message = ShownTexts(accessible->getAccessibleContext());
   char name[32];
   std::snprintf(name, sizeof name, "refused-%02d.png", ++refusals_);
   if (Picture(name)) out_ << "  [picture " << name << "]\n";

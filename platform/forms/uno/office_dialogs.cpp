@@ -31,6 +31,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "accessible_tree.h"
 #include "dialog_shown.h"
 #include "form_dialog.h"
 #include "main_loop.h"
@@ -100,15 +101,15 @@ ui::Answer AnswerOf(sal_Int16 result, ui::Buttons buttons) {
   }
 }
 
-void CollectButtons(const Reference<css::accessibility::XAccessibleContext>& context,
-                    std::vector<Reference<css::accessibility::XAccessibleContext>>& buttons) {
-  if (!context.is()) return;
-  if (context->getAccessibleRole() == css::accessibility::AccessibleRole::PUSH_BUTTON) buttons.push_back(context);
-  const sal_Int32 count = context->getAccessibleChildCount();
-  for (sal_Int32 i = 0; i < count; ++i) {
-    Reference<css::accessibility::XAccessible> child = context->getAccessibleChild(i);
-    if (child.is()) CollectButtons(child->getAccessibleContext(), buttons);
-  }
+// The push buttons under the context, in the order LibreOffice lays them out.
+std::vector<Reference<css::accessibility::XAccessibleContext>> Buttons(
+    const Reference<css::accessibility::XAccessibleContext>& context) {
+  std::vector<Reference<css::accessibility::XAccessibleContext>> buttons;
+  FindAccessible(context, [&](const Reference<css::accessibility::XAccessibleContext>& c) {
+    if (c->getAccessibleRole() == css::accessibility::AccessibleRole::PUSH_BUTTON) buttons.push_back(c);
+    return false;
+  });
+  return buttons;
 }
 
 // Presses the box's button for the answer through its accessible action, as
@@ -116,8 +117,8 @@ void CollectButtons(const Reference<css::accessibility::XAccessibleContext>& con
 bool PressBoxButton(const Reference<css::awt::XMessageBox>& box, ui::Buttons buttons, ui::Answer answer) {
   Reference<css::accessibility::XAccessible> accessible(box, UNO_QUERY);
   if (!accessible.is()) return false;
-  std::vector<Reference<css::accessibility::XAccessibleContext>> shown;
-  CollectButtons(accessible->getAccessibleContext(), shown);
+  const std::vector<Reference<css::accessibility::XAccessibleContext>> shown =
+      Buttons(accessible->getAccessibleContext());
   const std::vector<ui::Answer> order = ButtonOrder(buttons);
   if (shown.size() != order.size()) return false;
   for (std::size_t i = 0; i < order.size(); ++i) {
@@ -145,20 +146,6 @@ std::string SystemPath(const OUString& url) {
 }
 
 using css::accessibility::XAccessibleContext;
-
-// The first accessible object under context (itself included) that the test accepts.
-Reference<XAccessibleContext> FindAccessible(
-    const Reference<XAccessibleContext>& context,
-    const std::function<bool(const Reference<XAccessibleContext>&)>& test) {
-  if (!context.is()) return nullptr;
-  if (test(context)) return context;
-  for (sal_Int32 i = 0, n = context->getAccessibleChildCount(); i < n; ++i) {
-    Reference<css::accessibility::XAccessible> child = context->getAccessibleChild(i);
-    if (Reference<XAccessibleContext> found = FindAccessible(child.is() ? child->getAccessibleContext() : nullptr, test); found.is())
-      return found;
-  }
-  return nullptr;
-}
 
 Reference<XAccessibleContext> PushButton(const Reference<XAccessibleContext>& window, const char* name) {
   return FindAccessible(window, [&](const Reference<XAccessibleContext>& c) {
