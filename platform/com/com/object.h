@@ -17,9 +17,15 @@
 namespace com {
 
 namespace detail {
-// One counter per shared library (hidden: never shared across libraries).
-__attribute__((visibility("hidden"))) inline std::atomic<long> module_objects{0};
-__attribute__((visibility("hidden"))) inline std::atomic<long> module_locks{0};
+// One counter per shared library (hidden: never shared across libraries; a
+// Windows DLL shares nothing it does not export).
+#ifdef _WIN32
+#define VELCOM_MODULE_LOCAL
+#else
+#define VELCOM_MODULE_LOCAL __attribute__((visibility("hidden")))
+#endif
+VELCOM_MODULE_LOCAL inline std::atomic<long> module_objects{0};
+VELCOM_MODULE_LOCAL inline std::atomic<long> module_locks{0};
 
 template <class I>
 constexpr bool IidMatches(REFIID riid) {

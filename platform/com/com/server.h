@@ -12,7 +12,11 @@
 #include "com/class_factory.h"
 #include "com/registration.h"
 
+#ifdef _WIN32
+#define VELCOM_EXPORT extern "C" __declspec(dllexport)
+#else
 #define VELCOM_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
 
 namespace com {
 
