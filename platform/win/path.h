@@ -11,8 +11,12 @@
 
 namespace win {
 
-// The separator this system ends a folder with.
+// The separator this system ends a folder with: the file system's own.
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+#else
 inline constexpr char kPathSeparator = '/';
+#endif
 
 // GBK path -> UTF-8 path with "/" for every "\".
 std::string ToSystemPath(std::string_view ansi_path);
