@@ -125,6 +125,9 @@ TEST(Regex, CaptureGroups) {
   EXPECT_EQ(match->groups, (std::vector<std::string>{"JB1_1", "A01", "", "1"}));
 }
 
+// PCRE2 says where a pattern breaks and why; the C++ library's engine only
+// that it does (regex_std_test).
+#ifndef VELMORA_REGEX_STD
 TEST(Regex, CompileErrorsCarryPcreMessageAndOffset) {
   struct Case {
     const char* pattern;
@@ -150,5 +153,18 @@ TEST(Regex, CompileErrorsCarryPcreMessageAndOffset) {
     EXPECT_EQ(e.Message(), "unmatched closing parenthesis");
   }
 }
+#else
+TEST(Regex, PatternsThatDoNotCompileAreRefused) {
+  for (const char* pattern : {R"(F1(\w+)", "a)", "[a", R"(x\)"}) {
+    try {
+      Regex r(pattern);
+      ADD_FAILURE() << pattern << " compiled";
+    } catch (const regex::CompileError& e) {
+      EXPECT_EQ(e.Pattern(), pattern);
+      EXPECT_NE(std::string(e.what()).find(pattern), std::string::npos);
+    }
+  }
+}
+#endif
 
 }  // namespace
