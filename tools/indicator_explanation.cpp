@@ -1,8 +1,5 @@
 #include "tools/indicator_explanation.h"
 
-#include <libxml/parser.h>
-#include <libxml/tree.h>
-
 #include <memory>
 #include <stdexcept>
 
@@ -11,6 +8,7 @@
 #include "addin/text/text_file.h"
 #include "addin/workbook/base_table.h"
 #include "platform/forms/application.h"
+#include "platform/forms/xml_document.h"
 #include "platform/win/code_page.h"
 #include "platform/win/message_box.h"
 #include "platform/win/path.h"
@@ -28,33 +26,13 @@ const std::string& Item(const std::vector<std::string>& items, std::size_t index
   return items[index];
 }
 
-struct FreeDocument {
-  void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
-};
-using Document = std::unique_ptr<xmlDoc, FreeDocument>;
-
-bool NameIs(const xmlNode* node, const std::string& utf8_name) {
-  return node->type == XML_ELEMENT_NODE && utf8_name == reinterpret_cast<const char*>(node->name);
-}
-
-const xmlNode* FirstChildElement(const xmlNode* parent, const std::string& utf8_name) {
-  for (const xmlNode* child = parent->children; child; child = child->next)
-    if (NameIs(child, utf8_name)) return child;
-  return nullptr;
-}
-
 // The text of the child element name (GBK); throws when there is none or
 // when it holds elements of its own.
-std::string ChildText(const xmlNode* parent, const char* name) {
-  const xmlNode* child = FirstChildElement(parent, name);
+std::string ChildText(const forms::XmlElement& parent, const char* name) {
+  const forms::XmlElement* child = parent.FirstElement(name);
   if (!child) throw std::runtime_error(std::string("no element ") + name);
-  std::string text;
-  for (const xmlNode* node = child->children; node; node = node->next) {
-    if (node->type == XML_ELEMENT_NODE) throw std::runtime_error(std::string("element ") + name + " is no text");
-    if (node->type == XML_TEXT_NODE || node->type == XML_CDATA_SECTION_NODE)
-      text += reinterpret_cast<const char*>(node->content);
-  }
-  return Gbk(text);
+  if (child->HasElements()) throw std::runtime_error(std::string("element ") + name + " is no text");
+  return Gbk(child->OwnText());
 }
 
 }  // namespace
@@ -97,16 +75,18 @@ void LoadIndicatorExplanation(const std::string& directory, const std::string& s
     name.clear();
     explanation.clear();
   };
-  const Document doc(xmlReadFile(win::ToSystemPath(path + ".xml").c_str(), nullptr,
-                                 XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-  if (!doc) return fail(Gbk("提示：指标序号时读取") + path + ".xml" + Gbk("文件失败！"));
-  const xmlNode* root = xmlDocGetRootElement(doc.get());
+  std::unique_ptr<forms::XmlElement> root;
+  try {
+    root = forms::ReadXmlFile(path + ".xml");
+  } catch (const std::exception&) {
+    return fail(Gbk("提示：指标序号时读取") + path + ".xml" + Gbk("文件失败！"));
+  }
   if (!root) return fail(Gbk("提示：指标序号时取XML文件的根结点失败！"));
-  const xmlNode* indicator = FirstChildElement(root, win::AnsiToUtf8(indicator_code));
+  const forms::XmlElement* indicator = root->FirstElement(win::AnsiToUtf8(indicator_code));
   if (!indicator) return fail(Gbk("提示：指标序号时配置文件中没有找到 ") + indicator_code + Gbk(" 的指标解释！"));
   try {
-    name = ChildText(indicator, "ZBMC");
-    explanation = ChildText(indicator, "ZBJS");
+    name = ChildText(*indicator, "ZBMC");
+    explanation = ChildText(*indicator, "ZBJS");
   } catch (const std::exception&) {
     // an indicator without its name or explanation shows nothing
   }

@@ -11,7 +11,9 @@
 namespace forms {
 
 std::string ReadWholeFile(std::string_view ansi_path) {
-  const std::string path = win::ToSystemPath(ansi_path);
+  const std::string utf8 = win::ToSystemPath(ansi_path);
+  // UTF-8 as the file system's own encoding on every platform.
+  const std::filesystem::path path(std::u8string(utf8.begin(), utf8.end()));
   std::error_code ignored;
   if (std::filesystem::is_directory(path, ignored)) throw FileOpenError(std::string(ansi_path), EISDIR);
   std::ifstream file(path, std::ios::binary);
