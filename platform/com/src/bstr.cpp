@@ -5,6 +5,15 @@
 
 namespace com {
 
+bool SysReAllocString(BSTR* s, const OLECHAR* text) {
+  if (!s) return false;
+  BSTR copy = SysAllocString(text);
+  if (text && !copy) return false;
+  SysFreeString(*s);
+  *s = copy;
+  return true;
+}
+
 Bstr::Bstr(std::u16string_view text)
     : s_(text.empty() ? nullptr : SysAllocStringLen(text.data(), static_cast<std::uint32_t>(text.size()))) {}
 

@@ -44,13 +44,4 @@ std::uint32_t SysStringByteLen(BSTR s) {
 
 std::uint32_t SysStringLen(BSTR s) { return SysStringByteLen(s) / sizeof(OLECHAR); }
 
-bool SysReAllocString(BSTR* s, const OLECHAR* text) {
-  if (!s) return false;
-  BSTR copy = SysAllocString(text);
-  if (text && !copy) return false;
-  SysFreeString(*s);
-  *s = copy;
-  return true;
-}
-
 }  // namespace com

@@ -1,11 +1,7 @@
-// Registration of an in-process server in the platform's registry, under
-// HKEY_CLASSES_ROOT, with the type library registered by oleaut32.
+// The keys of a class in the platform's registry, under HKEY_CLASSES_ROOT.
 #include <string>
-#include <vector>
 
-#include "com/com_ptr.h"
 #include "com/registration.h"
-#include "platform/win/code_page.h"
 #include "platform/windows/windows_api.h"
 
 namespace com {
@@ -48,18 +44,6 @@ bool DeleteTree(const std::u16string& key) {
   return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
 }
 
-HRESULT Describe(const std::string& ansi_path, const std::vector<ServerClass>& classes, ComPtr<ITypeLib>* lib,
-                 std::vector<ClassRegistration>* out) {
-  HRESULT hr = LoadTypeLibFromFile(ansi_path, lib->Put());
-  if (FAILED(hr)) return hr;
-  for (const auto& c : classes) {
-    ClassRegistration r;
-    if (FAILED(hr = ClassRegistrationFromTypeLib(lib->Get(), c.clsid, c.threading_model, &r))) return hr;
-    out->push_back(r);
-  }
-  return S_OK;
-}
-
 }  // namespace
 
 HRESULT RegisterClassKeys(const ClassRegistration& cls, std::u16string_view module_path) {
@@ -82,32 +66,6 @@ HRESULT UnregisterClassKeys(const ClassRegistration& cls) {
   bool ok = DeleteTree(u"CLSID\\" + GuidToWide(cls.clsid));
   if (!cls.progid.empty() && cls.progid.find(u'\\') == std::u16string::npos) ok = DeleteTree(cls.progid) && ok;
   return ok ? S_OK : REGDB_E_WRITEREGDB;
-}
-
-HRESULT RegisterServer(const std::string& ansi_path, const std::vector<ServerClass>& classes) {
-  ComPtr<ITypeLib> lib;
-  std::vector<ClassRegistration> regs;
-  if (FAILED(Describe(ansi_path, classes, &lib, &regs))) return SELFREG_E_TYPELIB;
-  const std::u16string path = win::AnsiToWide(ansi_path);
-  if (FAILED(RegisterTypeLib(lib.Get(), path.c_str(), nullptr))) return SELFREG_E_TYPELIB;
-  for (const auto& r : regs)
-    if (FAILED(RegisterClassKeys(r, path))) return SELFREG_E_CLASS;
-  return S_OK;
-}
-
-HRESULT UnregisterServer(const std::string& ansi_path, const std::vector<ServerClass>& classes) {
-  ComPtr<ITypeLib> lib;
-  std::vector<ClassRegistration> regs;
-  if (FAILED(Describe(ansi_path, classes, &lib, &regs))) return SELFREG_E_TYPELIB;
-  for (const auto& r : regs)
-    if (FAILED(UnregisterClassKeys(r))) return SELFREG_E_CLASS;
-  TLIBATTR* la = nullptr;
-  if (FAILED(lib->GetLibAttr(&la))) return SELFREG_E_TYPELIB;
-  const TLIBATTR a = *la;
-  lib->ReleaseTLibAttr(la);
-  const HRESULT hr = UnRegisterTypeLib(a.guid, a.wMajorVerNum, a.wMinorVerNum, a.lcid, a.syskind);
-  // Not registered at all is no failure of unregistration.
-  return FAILED(hr) && hr != TYPE_E_REGISTRYACCESS ? SELFREG_E_TYPELIB : S_OK;
 }
 
 }  // namespace com

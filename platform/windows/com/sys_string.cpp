@@ -18,13 +18,4 @@ std::uint32_t SysStringLen(BSTR s) { return ::SysStringLen(Wide(s)); }
 
 std::uint32_t SysStringByteLen(BSTR s) { return ::SysStringByteLen(Wide(s)); }
 
-bool SysReAllocString(BSTR* s, const OLECHAR* text) {
-  if (!s) return false;
-  BSTR copy = SysAllocString(text);
-  if (text && !copy) return false;
-  SysFreeString(*s);
-  *s = copy;
-  return true;
-}
-
 }  // namespace com
