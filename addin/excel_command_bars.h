@@ -3,7 +3,7 @@
 // application kept in ExcelApp. A failure raises com::ComError with the
 // host's description.
 #include "com/com_ptr.h"
-#include "excel/com/excel.h"
+#include "excel/object_model/excel.h"
 #include "office_tlb.h"
 
 namespace velmora {

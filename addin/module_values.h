@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "com/com_ptr.h"
-#include "excel/com/excel.h"
+#include "excel/object_model/excel.h"
 
 namespace velmora {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <typeindex>
 
-#include "excel/com/excel.h"
+#include "excel/object_model/excel.h"
 #include "platform/forms/class_registry.h"
 #include "tform5.h"
 #include "txxinfo.h"

@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "com/com_ptr.h"
-#include "excel/com/excel.h"
+#include "excel/object_model/excel.h"
 #include "platform/forms/client_dataset.h"
 #include "platform/forms/db_grid.h"
 #include "platform/forms/form.h"

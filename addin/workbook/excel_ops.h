@@ -15,7 +15,7 @@
 
 #include "addin/text/cell_value.h"
 #include "com/com_ptr.h"
-#include "excel/com/excel.h"
+#include "excel/object_model/excel.h"
 
 namespace velmora::workbook {
 

@@ -21,7 +21,7 @@
 #include <com/sun/star/task/XJob.hpp>
 #include <osl/file.hxx>
 
-#include "excel/com/excel.h"
+#include "excel/com/application.h"
 #include "excel/uno/application.h"
 #include "office.h"
 

@@ -18,7 +18,7 @@
 #include <cppuhelper/factory.hxx>
 #include <cppuhelper/implbase1.hxx>
 
-#include "excel/com/excel.h"
+#include "excel/object_model/excel.h"
 #include "excel/uno/application.h"
 
 namespace css = com::sun::star;

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "excel/com/excel.h"
+#include "excel/object_model/excel.h"
 
 namespace velmora::host {
 

@@ -52,8 +52,6 @@ std::vector<std::u16string> ListedAddIns() {
   return listed;
 }
 
-ExcelHost::ExcelHost() : ExcelHost([] { return excel::CreateApplication(); }) {}
-
 ExcelHost::ExcelHost(const std::function<com::ComPtr<excel::_Application>()>& make_application) {
   if (com::FAILED(com::CoInitialize(nullptr)))
     throw std::runtime_error("COM cannot be started on this thread");

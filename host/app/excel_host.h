@@ -2,11 +2,12 @@
 // The spreadsheet host: it starts COM, gives the Application its Office
 // command bars, and connects every COM add-in listed for the spreadsheet in
 // the registry to load at start-up; closing disconnects them and lets their
-// libraries go. The command line plays it over the .xlsx stand-in; inside
-// LibreOffice (host/office) it runs over the Application backed by that
-// LibreOffice.
+// libraries go. It runs over whichever Application its maker hands it: the
+// command line's over the .xlsx stand-in (excel/com/application.h), inside
+// LibreOffice (host/office) the Application backed by that LibreOffice.
+// Used on the thread that made it (COM is started there).
 //
-//   velmora::host::ExcelHost excel;               // started, add-ins connected
+//   velmora::host::ExcelHost excel(excel::CreateApplication);  // started, add-ins connected
 //   excel.CommandBars().Click("关于");
 //   excel.Close();                                  // or at destruction
 #include <functional>
@@ -16,7 +17,7 @@
 
 #include "addin_designer_tlb.h"
 #include "com/com_ptr.h"
-#include "excel/com/excel.h"
+#include "excel/object_model/excel.h"
 #include "office/command_bars.h"
 
 namespace velmora::host {
@@ -36,12 +37,10 @@ struct AddIn {
 
 class ExcelHost {
  public:
-  // Starts over the .xlsx stand-in's Application. Raises std::runtime_error
-  // when COM or the Application cannot be started; an add-in that fails is
-  // recorded in AddIns() and left out.
-  ExcelHost();
   // Starts over the Application that make_application creates once COM is
-  // up (it may hand back null: the host then raises as above).
+  // up. Raises std::runtime_error when COM or the Application cannot be
+  // started (make_application handed back null); an add-in that fails is
+  // recorded in AddIns() and left out.
   explicit ExcelHost(const std::function<com::ComPtr<excel::_Application>()>& make_application);
   ~ExcelHost();
   ExcelHost(const ExcelHost&) = delete;

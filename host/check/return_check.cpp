@@ -7,7 +7,7 @@
 #include "addin/text/item_split.h"
 #include "addin/workbook/base_table.h"
 #include "com/variant.h"
-#include "excel/com/excel.h"
+#include "excel/com/application.h"
 #include "platform/win/code_page.h"
 #include "validation/error_cells.h"
 #include "validation/result_list.h"

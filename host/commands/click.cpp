@@ -30,7 +30,7 @@ int Click(const std::string& target, const std::string& file, const std::string&
   driver->SetEcho([](const std::string& line) { std::cout << line << "\n"; });
   forms::ScriptedDriver::Install installed(driver);
 
-  host::ExcelHost excel;
+  host::ExcelHost excel(excel::CreateApplication);
   for (const auto& addin : excel.AddIns())
     if (!addin.object)
       std::cerr << "velmora click: the add-in " << addin.progid

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "addin/workbook/excel_ops.h"
+#include "excel/com/application.h"
 #include "host/app/excel_host.h"
 #include "platform/forms/scripted_driver.h"
 
@@ -50,7 +51,7 @@ class CommandSession {
   std::string command_;
   std::shared_ptr<forms::ScriptedDriver> driver_;
   forms::ScriptedDriver::Install installed_;
-  host::ExcelHost host_;
+  host::ExcelHost host_{excel::CreateApplication};
   workbook::Application excel_;
 };
 

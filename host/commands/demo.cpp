@@ -14,7 +14,7 @@
 #include "../command_registry.h"
 #include "addin/text/module_directory.h"
 #include "demo_folder.h"
-#include "host/demo/school_year.h"
+#include "host/demo/stand_in_desk.h"
 #include "platform/win/code_page.h"
 
 namespace velmora::cli {

@@ -19,7 +19,7 @@
 #include "addin/text/module_directory.h"
 #include "addin/workbook/base_table.h"
 #include "addin/workbook/excel_ops.h"
-#include "excel/com/excel.h"
+#include "excel/com/application.h"
 #include "platform/forms/scripted_driver.h"
 #include "platform/win/code_page.h"
 #include "schoolinfo/txxinfo.h"

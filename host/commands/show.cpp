@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "../command_registry.h"
-#include "excel/rules.h"
+#include "excel/workbook_rules.h"
 #include "excel/xlsx/model.h"
 
 namespace velmora::cli {

@@ -10,7 +10,7 @@
 
 #include "../command_registry.h"
 #include "addin/workbook/base_table.h"
-#include "excel/fault.h"
+#include "excel/object_model/fault.h"
 #include "excel/xlsx/model.h"
 #include "command_session.h"
 #include "platform/win/code_page.h"

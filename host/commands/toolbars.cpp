@@ -6,6 +6,7 @@
 
 #include "../command_registry.h"
 #include "host/app/button_handlers.h"
+#include "excel/com/application.h"
 #include "host/app/excel_host.h"
 #include "platform/forms/scripted_driver.h"
 
@@ -64,7 +65,7 @@ int Toolbars(bool json) {
   auto driver = std::make_shared<forms::ScriptedDriver>();
   driver->SetEcho([](const std::string& line) { std::cerr << line << "\n"; });
   forms::ScriptedDriver::Install installed(driver);
-  host::ExcelHost excel;
+  host::ExcelHost excel(excel::CreateApplication);
   for (const auto& addin : excel.AddIns())
     if (!addin.object) std::cerr << "velmora toolbars: the add-in " << addin.progid << " was not loaded: " << addin.error << "\n";
   auto handlers = host::ButtonHandlers();

@@ -6,7 +6,7 @@
 #include <iostream>
 
 #include "../command_registry.h"
-#include "excel/rules.h"
+#include "excel/workbook_rules.h"
 #include "excel/xlsx/model.h"
 #include "platform/win/document_lock.h"
 

@@ -107,7 +107,7 @@ int Validate(const std::string& file, int pick, bool json) {
   ui::ScopedDriver ui_driver(driver);
 
   if (!NotLockedElsewhere("validate", file)) return 2;
-  host::ExcelHost host;
+  host::ExcelHost host(excel::CreateApplication);
   bool loaded = false;
   for (const auto& addin : host.AddIns()) loaded |= addin.object && addin.progid == "Velmora.MyOutLookAddIn";
   if (!loaded) {

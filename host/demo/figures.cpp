@@ -1,6 +1,6 @@
 #include "figures.h"
 
-#include "excel/rules.h"
+#include "excel/workbook_rules.h"
 #include "excel/xlsx/model.h"
 
 namespace velmora::demo {
@@ -11,8 +11,6 @@ constexpr int kDataSheets = 4;
 constexpr int kBookkeepingRow = 40;
 
 }  // namespace
-
-std::string CellName(const Figure& figure) { return xlsx::CellName(figure.row, figure.column); }
 
 std::vector<Figure> ReadFigures(const std::string& path) {
   const auto book = xlsx::Workbook::Load(path);

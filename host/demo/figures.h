@@ -3,8 +3,12 @@
 // data sheets, and typed into a workbook file with the user's hands, as
 // `velmora type` does: Excel's conversion of a typed text, and a locked cell
 // of a protected sheet refusing with the spreadsheet's message.
+// ReadFigures and TypeFigures work on the stand-in's workbook model
+// (velmora_demo_stand_in).
 #include <string>
 #include <vector>
+
+#include "excel/object_model/cells.h"
 
 namespace velmora::demo {
 
@@ -18,7 +22,7 @@ struct Figure {
 };
 
 // "G10".
-std::string CellName(const Figure& figure);
+inline std::string CellName(const Figure& figure) { return excel::CellName(figure.row, figure.column); }
 
 // What a school typed into its return: every input cell (unlocked, no
 // formula) of the four data sheets above the bookkeeping row that holds a

@@ -13,10 +13,10 @@
 #include "addin/workbook/excel_ops.h"
 #include "com/error_info.h"
 #include "com/variant.h"
-#include "excel/xlsx/model.h"
+#include "excel/object_model/cells.h"
 #include "figures.h"
 #include "platform/win/code_page.h"
-#include "stand_in_desk.h"
+#include "return_files.h"
 
 namespace velmora::demo {
 
@@ -57,19 +57,20 @@ std::optional<CellKey> StopCell(const std::string& message) {
 class YearWalk {
  public:
   YearWalk(const School& school, const std::string& folder, const std::string& data_dir,
-           YearDesk& desk, std::ostream& out)
+           YearDesk& desk, const ReturnFiles& files, std::ostream& out)
       : school_(school),
         data_dir_(data_dir),
         return_path_(folder + "/" + school.return_name),
         preview_path_(folder + "/print-preview-" + kPaper + ".pdf"),
         out_(out),
         desk_(desk),
+        files_(files),
         excel_(com::ComPtr<excel::_Application>(desk.Host().Application())) {}
 
   WalkResult Run() {
     StartSpreadsheet();
     SetSchoolInformation();
-    const std::map<CellKey, std::string> books = ByCell(ReadFigures(Sample(school_.books)));
+    const std::map<CellKey, std::string> books = ByCell(files_.Figures(Sample(school_.books)));
     TypeTheFigures();
     bool passed = false;
     std::optional<CellKey> first_cell;
@@ -127,13 +128,13 @@ class YearWalk {
   }
   std::string Where(const CellKey& cell) const {
     return SheetName(std::get<0>(cell)) + "!" +
-           xlsx::CellName(std::get<1>(cell), std::get<2>(cell));
+           excel::CellName(std::get<1>(cell), std::get<2>(cell));
   }
   std::string Selected() const {
     std::optional<workbook::Range> selection = excel_.Selection();
     if (!selection) return "nothing";
     return win::AnsiToUtf8(Book().ActiveSheet().Name()) + "!" +
-           xlsx::CellName(static_cast<int>(selection->Row()),
+           excel::CellName(static_cast<int>(selection->Row()),
                           static_cast<int>(selection->Column()));
   }
   std::string FirstSheetCell(base_table::CellAddress cell) const {
@@ -180,53 +181,38 @@ class YearWalk {
   // The header rows of the first sheet as written, and the cells whose
   // locking differs from the template's: the lock lists chosen for the school.
   void ShowHeadersAndLocks() {
-    const auto book = xlsx::Workbook::Load(return_path_);
     const std::string kind = FirstSheetCell(base_table::kTemplateNameCell);
-    const auto blank = xlsx::Workbook::Load(
-        data_dir_ + win::AnsiToUtf8(base_table::TemplateFile(
-                        base_table::KindOfTemplateName(win::Utf8ToAnsi(kind)))));
-    sheet_names_.clear();
-    for (int sheet = 1; sheet <= book->SheetCount(); ++sheet)
-      sheet_names_.push_back(book->Sheet(sheet).name());
-    const xlsx::Worksheet& first = book->Sheet(base_table::kFirstSheet);
-    for (int row = 4; row <= 6; ++row) {
-      out_ << "  row " << row << ":";
-      for (int column = 1; column <= 20; ++column) {
-        const xlsx::Value value = first.GetValue(row, column);
-        if (value.type == xlsx::ValueType::Text && !value.text.empty())
-          out_ << " " << xlsx::CellName(row, column) << " " << value.text;
-      }
+    const MadeReturn made = files_.Made(
+        return_path_, data_dir_ + win::AnsiToUtf8(base_table::TemplateFile(
+                                      base_table::KindOfTemplateName(win::Utf8ToAnsi(kind)))));
+    sheet_names_ = made.sheet_names;
+    for (std::size_t i = 0; i < made.header_rows.size(); ++i) {
+      out_ << "  row " << 4 + i << ":";
+      for (const auto& [name, text] : made.header_rows[i]) out_ << " " << name << " " << text;
       out_ << "\n";
     }
-    for (int sheet = 1; sheet <= base_table::kDataSheetCount && sheet <= blank->SheetCount();
-         ++sheet) {
-      std::string locked, unlocked;
-      const xlsx::Worksheet& made = book->Sheet(sheet);
-      const xlsx::Worksheet& from = blank->Sheet(sheet);
-      for (const auto& [row, cells] : made.rows())
-        for (const xlsx::PackedCell& cell : cells.cells)
-          if (made.Locked(row, cell.column) != from.Locked(row, cell.column))
-            (made.Locked(row, cell.column) ? locked : unlocked) +=
-                " " + xlsx::CellName(row, cell.column);
-      if (!locked.empty()) {
-        out_ << "  locked for this school on " << made.name() << ":" << locked << "\n";
-        if (!locked_cell_) {
-          int row = 0, column = 0;
-          xlsx::ParseCellName(locked.substr(1, locked.find(' ', 1) - 1), row, column);
-          locked_cell_ = CellKey{sheet, row, column};
-        }
+    for (std::size_t i = 0; i < made.sheets.size(); ++i) {
+      const MadeReturn::Sheet& sheet = made.sheets[i];
+      const auto names = [](const std::vector<std::pair<int, int>>& cells) {
+        std::string out;
+        for (const auto& [row, column] : cells) out += " " + excel::CellName(row, column);
+        return out;
+      };
+      if (!sheet.locked.empty()) {
+        out_ << "  locked for this school on " << sheet.name << ":" << names(sheet.locked) << "\n";
+        if (!locked_cell_)
+          locked_cell_ = CellKey{static_cast<int>(i) + 1, sheet.locked.front().first, sheet.locked.front().second};
       }
-      if (!unlocked.empty())
-        out_ << "  unlocked for this school on " << made.name() << ":" << unlocked << "\n";
-      out_ << "  " << made.name() << " " << (made.IsProtected() ? "protected" : "not protected")
-           << "\n";
+      if (!sheet.unlocked.empty())
+        out_ << "  unlocked for this school on " << sheet.name << ":" << names(sheet.unlocked) << "\n";
+      out_ << "  " << sheet.name << " " << (sheet.is_protected ? "protected" : "not protected") << "\n";
     }
   }
 
   void TypeTheFigures() {
     Heading("the figures typed, from samples/" + school_.typed + ".xlsx");
     std::map<int, std::vector<TypingOutcome>> by_sheet;
-    for (TypingOutcome& typed : desk_.Type(ReadFigures(Sample(school_.typed))))
+    for (TypingOutcome& typed : desk_.Type(files_.Figures(Sample(school_.typed))))
       by_sheet[typed.figure.sheet].push_back(typed);
     for (const auto& [sheet, typed] : by_sheet) {
       out_ << "  " << SheetName(sheet) << ": " << typed.size() << " cells typed:";
@@ -307,7 +293,7 @@ class YearWalk {
   // the books' figure. False when there is nothing to correct.
   bool Correct(const std::map<CellKey, std::string>& books, const std::vector<CellKey>& pointed) {
     Heading("the figures corrected from the school's books (samples/" + school_.books + ".xlsx)");
-    const std::map<CellKey, std::string> typed = ByCell(ReadFigures(return_path_));
+    const std::map<CellKey, std::string> typed = ByCell(files_.Figures(return_path_));
     std::vector<Figure> corrections;
     for (const CellKey& cell : pointed) {
       const auto right = books.find(cell);
@@ -354,6 +340,7 @@ class YearWalk {
   const std::string data_dir_, return_path_, preview_path_;
   std::ostream& out_;
   YearDesk& desk_;
+  const ReturnFiles& files_;
   const workbook::Application excel_;
   std::vector<std::string> sheet_names_;  // UTF-8, of the school's workbook
   std::optional<CellKey> locked_cell_;    // one that the lock lists locked for the school
@@ -364,15 +351,10 @@ class YearWalk {
 }  // namespace
 
 WalkResult WalkSchoolYear(const School& school, const std::string& folder,
-                          const std::string& data_dir, std::ostream& out) {
-  StandInDesk desk(out);
-  return WalkSchoolYear(school, folder, data_dir, desk, out);
-}
-
-WalkResult WalkSchoolYear(const School& school, const std::string& folder,
-                          const std::string& data_dir, YearDesk& desk, std::ostream& out) {
+                          const std::string& data_dir, YearDesk& desk, const ReturnFiles& files,
+                          std::ostream& out) {
   try {
-    return YearWalk(school, folder, data_dir, desk, out).Run();
+    return YearWalk(school, folder, data_dir, desk, files, out).Run();
   } catch (const com::ComError& error) {
     // The add-in's hands on Excel describe failures in GBK.
     throw std::runtime_error(win::AnsiToUtf8(error.what()));

@@ -8,15 +8,18 @@
 // "查看指标解释" on a total cell. Every dialog and message box is answered
 // from the answers the walk gives each click, and printed with what it
 // showed. The walk is the same on every desk (year_desk.h): the stand-in's
-// session here, LibreOffice Calc's window in host/office.
+// session (stand_in_desk.h), LibreOffice Calc's window in host/office. It
+// reads the files it made and the samples with return_files.h's reader.
+// Runs on the thread of the desk's spreadsheet.
 //
 //   std::string folder = ...;  // fresh
-//   velmora::demo::WalkResult result =
-//       velmora::demo::WalkSchoolYear(velmora::demo::SampleSchool(), folder, data_dir, std::cout);
+//   velmora::demo::WalkResult result = velmora::demo::WalkSchoolYear(
+//       velmora::demo::SampleSchool(), folder, data_dir, desk, files, std::cout);
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "return_files.h"
 #include "year_desk.h"
 
 namespace velmora::demo {
@@ -39,16 +42,14 @@ struct WalkResult {
 };
 
 // Walks the year in folder (UTF-8, an existing folder) with the data files
-// of data_dir (UTF-8, the add-in's module directory, ending "/"), in a
-// session of the stand-in of its own, printing to out. Raises std::runtime_error (UTF-8) when a
-// step cannot be done (no add-in connected, no button, no workbook written, a file that cannot be
-// read).
+// of data_dir (UTF-8, the add-in's module directory, ending "/"), on the desk
+// given (its spreadsheet has the add-in connected already), reading files
+// with files, printing to out. Raises std::runtime_error (UTF-8) when a step
+// cannot be done (no add-in connected, no button, no workbook written, a
+// file that cannot be read).
 WalkResult WalkSchoolYear(const School& school, const std::string& folder,
-                          const std::string& data_dir, std::ostream& out);
-// The same walk on the desk given: its spreadsheet has the add-in connected
-// already.
-WalkResult WalkSchoolYear(const School& school, const std::string& folder,
-                          const std::string& data_dir, YearDesk& desk, std::ostream& out);
+                          const std::string& data_dir, YearDesk& desk, const ReturnFiles& files,
+                          std::ostream& out);
 
 // "== summary": whether the return passed, and the files made in the folder
 // with their sizes.

@@ -46,6 +46,12 @@ std::vector<TypingOutcome> StandInDesk::Type(const std::vector<Figure>& figures)
   return outcomes;
 }
 
+WalkResult WalkSchoolYear(const School& school, const std::string& folder,
+                          const std::string& data_dir, std::ostream& out) {
+  StandInDesk desk(out);
+  return WalkSchoolYear(school, folder, data_dir, desk, StandInReturnFiles(), out);
+}
+
 void StandInDesk::Select(const Figure& cell) {
   const workbook::Worksheet sheet = ActiveBook(host_).Sheet(cell.sheet);
   sheet.Activate();

@@ -8,6 +8,8 @@
 // again.
 #include <ostream>
 
+#include "excel/com/application.h"
+#include "school_year.h"
 #include "year_desk.h"
 
 namespace velmora::demo {
@@ -26,7 +28,12 @@ class StandInDesk : public YearDesk {
 
  private:
   std::ostream& out_;
-  host::ExcelHost host_;
+  host::ExcelHost host_{excel::CreateApplication};
 };
+
+// The year of `velmora demo`: walked on a stand-in desk of its own, files
+// read with the stand-in's workbook model.
+WalkResult WalkSchoolYear(const School& school, const std::string& folder,
+                          const std::string& data_dir, std::ostream& out);
 
 }  // namespace velmora::demo

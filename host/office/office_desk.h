@@ -16,7 +16,7 @@
 // main thread, where the walk runs.)
 //
 //   OfficeDesk desk(session, context, folder, out);
-//   demo::WalkSchoolYear(demo::SampleSchool(), folder, data_dir, desk, out);
+//   demo::WalkSchoolYear(demo::SampleSchool(), folder, data_dir, desk, demo::LoadReturnFiles(), out);
 #include <com/sun/star/awt/XToolkitExperimental.hpp>
 #include <com/sun/star/awt/XToolkitRobot.hpp>
 #include <com/sun/star/awt/XTopWindow.hpp>

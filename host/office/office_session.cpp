@@ -11,7 +11,7 @@
 #include <iostream>
 
 #include "com/bstr.h"
-#include "excel/com/excel.h"
+#include "excel/object_model/excel.h"
 #include "excel/uno/application.h"
 #include "office_job.h"
 

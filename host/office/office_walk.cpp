@@ -23,7 +23,7 @@ int WalkTheYear(
     const std::string folder = job.at("dir"), data_dir = job.at("data_dir");
     OfficeDesk desk(session, context, folder, out);
     const demo::WalkResult result =
-        demo::WalkSchoolYear(demo::SampleSchool(), folder, data_dir, desk, out);
+        demo::WalkSchoolYear(demo::SampleSchool(), folder, data_dir, desk, demo::LoadReturnFiles(), out);
     const double walk_s =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 

@@ -13,7 +13,7 @@
 #include "addin/click_observer.h"
 #include "addin_designer_tlb.h"
 #include "addin_test_support.h"
-#include "excel/fault.h"
+#include "excel/object_model/fault.h"
 #include "platform/forms/scripted_driver.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "excel/com/excel.h"
+#include "excel/com/application.h"
 #include "office/command_bars.h"
 #include "platform/win/library_loader.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "addin/command_bar_button.h"
-#include "excel/fault.h"
+#include "excel/object_model/fault.h"
 #include "office/command_bars.h"
 #include "platform/forms/scripted_driver.h"
 #include "platform/win/code_page.h"

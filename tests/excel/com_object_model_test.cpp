@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "com/error_info.h"
-#include "excel/com/excel.h"
-#include "excel/fault.h"
-#include "excel/rules.h"
+#include "excel/com/application.h"
+#include "excel/object_model/fault.h"
+#include "excel/workbook_rules.h"
 #include "excel/xlsx/model.h"
 #include "test_zip.h"
 

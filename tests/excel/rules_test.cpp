@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "excel/rules.h"
+#include "excel/workbook_rules.h"
 
 using namespace excel;
 using xlsx::Value;

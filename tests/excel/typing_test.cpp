@@ -6,7 +6,7 @@
 #include <cstring>
 #include <optional>
 
-#include "excel/rules.h"
+#include "excel/workbook_rules.h"
 #include "test_book.h"
 
 using namespace excel;

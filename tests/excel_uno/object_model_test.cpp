@@ -11,8 +11,8 @@
 #include <functional>
 
 #include "com/error_info.h"
-#include "excel/com/excel.h"
-#include "excel/rules.h"
+#include "excel/com/application.h"
+#include "excel/workbook_rules.h"
 #include "excel/uno/application.h"
 #include "excel/xlsx/model.h"
 #include "office.h"

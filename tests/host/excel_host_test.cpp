@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "com/activation.h"
+#include "excel/com/application.h"
 #include "com/registry.h"
 #include "com/server.h"
 #include "host/app/button_handlers.h"
@@ -50,7 +51,7 @@ class ExcelHostTest : public ::testing::Test {
 TEST_F(ExcelHostTest, TheListedAddInIsLoadedConnectedAndLetGoAtClose) {
   List(u"Velmora.MyOutLookAddIn", velmora::host::kLoadAtStartup);
   {
-    velmora::host::ExcelHost excel;
+    velmora::host::ExcelHost excel(excel::CreateApplication);
     ASSERT_EQ(excel.AddIns().size(), 1u);
     EXPECT_EQ(excel.AddIns()[0].progid, "Velmora.MyOutLookAddIn");
     EXPECT_TRUE(excel.AddIns()[0].object) << excel.AddIns()[0].error;
@@ -82,7 +83,7 @@ TEST_F(ExcelHostTest, TheListedAddInIsLoadedConnectedAndLetGoAtClose) {
 TEST_F(ExcelHostTest, OnlyAddInsThatLoadAtStartUpAreLoadedAndAFailingOneIsLeftOut) {
   List(u"Velmora.MyOutLookAddIn", 0);            // listed, switched off
   List(u"Nobody.Registered", velmora::host::kLoadAtStartup);
-  velmora::host::ExcelHost excel;
+  velmora::host::ExcelHost excel(excel::CreateApplication);
   ASSERT_EQ(excel.AddIns().size(), 1u);
   EXPECT_EQ(excel.AddIns()[0].progid, "Nobody.Registered");
   EXPECT_FALSE(excel.AddIns()[0].object);
@@ -94,7 +95,7 @@ TEST_F(ExcelHostTest, OnlyAddInsThatLoadAtStartUpAreLoadedAndAFailingOneIsLeftOu
 TEST_F(ExcelHostTest, AnAddInThatCannotInitialiseIsReported) {
   List(u"Velmora.MyOutLookAddIn", velmora::host::kLoadAtStartup);
   ASSERT_EQ(CallServer(BinPath("MSADDNDR.DLL"), "DllUnregisterServer"), com::S_OK);
-  velmora::host::ExcelHost excel;
+  velmora::host::ExcelHost excel(excel::CreateApplication);
   ASSERT_EQ(excel.AddIns().size(), 1u);
   EXPECT_FALSE(excel.AddIns()[0].object);
   EXPECT_NE(excel.AddIns()[0].error.find("0x8007045A"), std::string::npos) << excel.AddIns()[0].error;

@@ -5,7 +5,7 @@
 #include "com/connection_point.h"
 #include "com/error_info.h"
 #include "com/object.h"
-#include "excel/fault.h"
+#include "excel/object_model/fault.h"
 #include "office/command_bars.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "addin/text/text_file.h"
 #include "addin/workbook/base_table.h"
 #include "com/error_info.h"
-#include "excel/fault.h"
+#include "excel/object_model/fault.h"
 #include "excel/xlsx/model.h"
 #include "fixture.h"
 #include "schoolinfo/cell_locking.h"

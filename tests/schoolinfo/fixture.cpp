@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "excel/com/excel.h"
-#include "excel/fault.h"
+#include "excel/com/application.h"
+#include "excel/object_model/fault.h"
 #include "platform/win/code_page.h"
 #include "platform/win/path.h"
 #include "tests/support/file_bytes.h"

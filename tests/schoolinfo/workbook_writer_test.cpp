@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "addin/workbook/base_table.h"
-#include "excel/fault.h"
+#include "excel/object_model/fault.h"
 #include "excel/xlsx/model.h"
 #include "fixture.h"
 #include "platform/ui/recording_driver.h"

@@ -2,7 +2,7 @@
 
 #include "addin/workbook/base_table.h"
 #include "com/error_info.h"
-#include "excel/com/excel.h"
+#include "excel/com/application.h"
 #include "excel/xlsx/model.h"
 #include "platform/win/path.h"
 

@@ -3,11 +3,6 @@
 
 namespace excel::detail {
 
-PrintPreviewHandler& PreviewHandler() {
-  static PrintPreviewHandler handler;
-  return handler;
-}
-
 namespace {
 
 class ApplicationObject final : public Automation<_Application, IApplicationHost> {
@@ -19,20 +14,20 @@ class ApplicationObject final : public Automation<_Application, IApplicationHost
   }
 
   HRESULT get_ActiveWorkbook(_Workbook** book) override {
-    return Call("Application.ActiveWorkbook.get", kIid, [&] {
+    return ModelCall("Application.ActiveWorkbook.get", kIid, [&] {
       Out(book);
       *book = app_->active ? MakeWorkbook(app_, app_->active).Detach() : nullptr;
     });
   }
   HRESULT get_ActiveSheet(_Worksheet** sheet) override {
-    return Call("Application.ActiveSheet.get", kIid, [&] {
+    return ModelCall("Application.ActiveSheet.get", kIid, [&] {
       Out(sheet);
       *sheet = nullptr;
       if (auto b = app_->active) *sheet = MakeWorksheet(app_, b, &b->book->Sheet(b->book->active_sheet())).Detach();
     });
   }
   HRESULT get_ActiveCell(Range** cell) override {
-    return Call("Application.ActiveCell.get", kIid, [&] {
+    return ModelCall("Application.ActiveCell.get", kIid, [&] {
       Out(cell);
       *cell = nullptr;
       if (auto b = app_->active) {
@@ -43,7 +38,7 @@ class ApplicationObject final : public Automation<_Application, IApplicationHost
     });
   }
   HRESULT get_Selection(com::IDispatch** selection) override {
-    return Call("Application.Selection.get", kIid, [&] {
+    return ModelCall("Application.Selection.get", kIid, [&] {
       Out(selection);
       *selection = nullptr;
       auto b = app_->active;
@@ -66,20 +61,20 @@ class ApplicationObject final : public Automation<_Application, IApplicationHost
     });
   }
   HRESULT get_Workbooks(Workbooks** books) override {
-    return Call("Application.Workbooks.get", kIid, [&] {
+    return ModelCall("Application.Workbooks.get", kIid, [&] {
       Out(books);
       *books = MakeWorkbooks(app_).Detach();
     });
   }
   HRESULT get_Worksheets(Sheets** sheets) override {
-    return Call("Application.Worksheets.get", kIid, [&] {
+    return ModelCall("Application.Worksheets.get", kIid, [&] {
       Out(sheets);
       if (!app_->active) throw ExcelError(kExcelError, "Method 'Worksheets' of object '_Global' failed");
       *sheets = MakeSheets(app_, app_->active, true).Detach();
     });
   }
   HRESULT get_CommandBars(com::IDispatch** bars) override {
-    return Call("Application.CommandBars.get", kIid, [&] {
+    return ModelCall("Application.CommandBars.get", kIid, [&] {
       Out(bars);
       *bars = nullptr;
       app_->command_bars.CopyTo(bars);
@@ -100,13 +95,5 @@ class ApplicationObject final : public Automation<_Application, IApplicationHost
 namespace excel {
 
 com::ComPtr<_Application> CreateApplication() { return com::MakeObject<detail::ApplicationObject>(); }
-
-HRESULT SetCommandBars(_Application* app, com::IDispatch* bars) {
-  com::ComPtr<IApplicationHost> host = com::QueryAs<IApplicationHost>(app);
-  if (!host) return com::E_NOINTERFACE;
-  return host->SetCommandBars(bars);
-}
-
-void SetPrintPreviewHandler(PrintPreviewHandler handler) { detail::PreviewHandler() = std::move(handler); }
 
 }  // namespace excel

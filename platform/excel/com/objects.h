@@ -1,6 +1,7 @@
 #pragma once
-// What the stand-in's COM objects share: the state of the open workbooks and
-// the objects' factories; the calling convention is automation.h's.
+// What the stand-in's COM objects share: the state of the open workbooks,
+// the calling convention (automation.h's, with the workbook model's errors
+// as Excel's) and the objects' factories.
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -8,11 +9,28 @@
 #include <string>
 #include <vector>
 
-#include "excel/com/automation.h"
+#include "excel/com/application.h"
+#include "excel/object_model/automation.h"
+#include "excel/workbook_rules.h"
 #include "excel/xlsx/model.h"
 #include "platform/win/document_lock.h"
 
 namespace excel::detail {
+
+// ---------------------------------------------------------------- calls
+
+// Runs body as Call does; the workbook model's errors (a file that cannot be
+// read or written, an argument the model refuses) are Excel's 1004.
+template <class Body>
+HRESULT ModelCall(const char* operation, REFIID iid, Body&& body) noexcept {
+  return Call(operation, iid, [&] {
+    try {
+      body();
+    } catch (const xlsx::Error& e) {
+      throw ExcelError(kExcelError, e.what());
+    }
+  });
+}
 
 // ---------------------------------------------------------------- state
 

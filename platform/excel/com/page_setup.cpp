@@ -19,7 +19,7 @@ class PageSetupObject final : public Automation<PageSetup> {
     });
   }
   HRESULT get_Zoom(VARIANT* zoom) override {
-    return Call("PageSetup.Zoom.get", kIid, [&] {
+    return ModelCall("PageSetup.Zoom.get", kIid, [&] {
       Out(zoom);
       Live(book_);
       const auto& ps = sheet_->page_setup();
@@ -67,7 +67,7 @@ class PageSetupObject final : public Automation<PageSetup> {
  private:
   template <class T, class F>
   HRESULT Get(const char* op, T* out, F f) {
-    return Call(op, kIid, [&] {
+    return ModelCall(op, kIid, [&] {
       Out(out);
       Live(book_);
       *out = static_cast<T>(f());
@@ -75,7 +75,7 @@ class PageSetupObject final : public Automation<PageSetup> {
   }
   template <class F>
   HRESULT Put(const char* op, F f) {
-    return Call(op, kIid, [&] {
+    return ModelCall(op, kIid, [&] {
       Live(book_);
       f();
       book_->saved = false;

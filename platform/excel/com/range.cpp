@@ -11,7 +11,7 @@ class RangeObject final : public RangeBase<RangeObject> {
       : app_(std::move(app)), book_(std::move(book)), sheet_(sheet), a_(a) {}
 
   HRESULT get_Value(VARIANT* value) override {
-    return Call("Range.Value.get", kIid, [&] {
+    return ModelCall("Range.Value.get", kIid, [&] {
       Out(value);
       Live(book_);
       if (!a_.Single()) throw ExcelError(kExcelError, "The stand-in reads the value of one cell at a time.");
@@ -33,7 +33,7 @@ class RangeObject final : public RangeBase<RangeObject> {
   }
 
   HRESULT put_Value(VARIANT value) override {
-    return Call("Range.Value.put", kIid, [&] {
+    return ModelCall("Range.Value.put", kIid, [&] {
       Live(book_);
       Touchable();
       com::Variant v = Deref(value);
@@ -59,7 +59,7 @@ class RangeObject final : public RangeBase<RangeObject> {
   }
 
   HRESULT get_Locked(VARIANT* value) override {
-    return Call("Range.Locked.get", kIid, [&] {
+    return ModelCall("Range.Locked.get", kIid, [&] {
       Out(value);
       Live(book_);
       Touchable();
@@ -75,7 +75,7 @@ class RangeObject final : public RangeBase<RangeObject> {
   }
 
   HRESULT put_Locked(VARIANT value) override {
-    return Call("Range.Locked.put", kIid, [&] {
+    return ModelCall("Range.Locked.put", kIid, [&] {
       Live(book_);
       Touchable();
       bool locked = ArgBool(value, true, UnableToSet("Locked", "Range"));
@@ -88,7 +88,7 @@ class RangeObject final : public RangeBase<RangeObject> {
   }
 
   HRESULT get_NumberFormat(VARIANT* value) override {
-    return Call("Range.NumberFormat.get", kIid, [&] {
+    return ModelCall("Range.NumberFormat.get", kIid, [&] {
       Out(value);
       Live(book_);
       Touchable();
@@ -104,7 +104,7 @@ class RangeObject final : public RangeBase<RangeObject> {
   }
 
   HRESULT put_NumberFormat(VARIANT value) override {
-    return Call("Range.NumberFormat.put", kIid, [&] {
+    return ModelCall("Range.NumberFormat.put", kIid, [&] {
       Live(book_);
       Touchable();
       std::string code = ArgText(value);
@@ -119,7 +119,7 @@ class RangeObject final : public RangeBase<RangeObject> {
   // Automation may select any cell of the active sheet, locked or not: the
   // sheet's EnableSelection holds back the user's hands, not programs.
   HRESULT Select(VARIANT* result) override {
-    return Call("Range.Select", kIid, [&] {
+    return ModelCall("Range.Select", kIid, [&] {
       Live(book_);
       if (!IsActiveSheet(app_, book_, sheet_)) throw ExcelError(kExcelError, MethodFailed("Select", "Range"));
       sheet_->Select(a_.r1, a_.c1, a_.r2, a_.c2);
@@ -128,7 +128,7 @@ class RangeObject final : public RangeBase<RangeObject> {
   }
 
   HRESULT Activate(VARIANT* result) override {
-    return Call("Range.Activate", kIid, [&] {
+    return ModelCall("Range.Activate", kIid, [&] {
       Live(book_);
       if (!IsActiveSheet(app_, book_, sheet_)) throw ExcelError(kExcelError, MethodFailed("Activate", "Range"));
       if (InSelection()) sheet_->SetActiveCell(a_.r1, a_.c1);
@@ -140,7 +140,7 @@ class RangeObject final : public RangeBase<RangeObject> {
   HRESULT get_Interior(Interior** interior) override;
 
   HRESULT get_Item(VARIANT row, VARIANT column, VARIANT* cell) override {
-    return Call("Range.Item.get", kIid, [&] {
+    return ModelCall("Range.Item.get", kIid, [&] {
       Out(cell);
       Live(book_);
       Area item = ItemOf(a_, row, column);
@@ -150,7 +150,7 @@ class RangeObject final : public RangeBase<RangeObject> {
   }
 
   HRESULT get_Worksheet(_Worksheet** sheet) override {
-    return Call("Range.Worksheet.get", kIid, [&] {
+    return ModelCall("Range.Worksheet.get", kIid, [&] {
       Out(sheet);
       Live(book_);
       *sheet = MakeWorksheet(app_, book_, sheet_).Detach();
@@ -181,7 +181,7 @@ class RangeObject final : public RangeBase<RangeObject> {
   void Alive() const { Live(book_); }
   template <class Body>
   HRESULT Run(const char* operation, Body&& body) {
-    return Call(operation, kIid, std::forward<Body>(body));
+    return ModelCall(operation, kIid, std::forward<Body>(body));
   }
 
  private:
@@ -240,14 +240,14 @@ class InteriorObject final : public Automation<Interior> {
  public:
   explicit InteriorObject(ComPtr<RangeObject> range) : range_(std::move(range)) {}
   HRESULT get_ColorIndex(VARIANT* value) override {
-    return Call("Interior.ColorIndex.get", kIid, [&] {
+    return ModelCall("Interior.ColorIndex.get", kIid, [&] {
       Out(value);
       Live(range_->book());
       *value = range_->ReadColor().Detach();
     });
   }
   HRESULT put_ColorIndex(VARIANT value) override {
-    return Call("Interior.ColorIndex.put", kIid, [&] {
+    return ModelCall("Interior.ColorIndex.put", kIid, [&] {
       Live(range_->book());
       range_->WriteColor(static_cast<int>(ArgLong(value, UnableToSet("ColorIndex", "Interior"))));
     });
@@ -258,7 +258,7 @@ class InteriorObject final : public Automation<Interior> {
 };
 
 HRESULT RangeObject::get_Interior(Interior** interior) {
-  return Call("Range.Interior.get", kIid, [&] {
+  return ModelCall("Range.Interior.get", kIid, [&] {
     Out(interior);
     Live(book_);
     *interior = com::MakeObject<InteriorObject>(ComPtr<RangeObject>(this)).Detach();

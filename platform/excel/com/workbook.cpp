@@ -11,14 +11,14 @@ class SheetsObject final : public Automation<Sheets> {
       : app_(std::move(app)), book_(std::move(book)), worksheets_only_(worksheets_only) {}
 
   HRESULT get_Count(LONG* count) override {
-    return Call(Op(".Count.get"), kIid, [&] {
+    return ModelCall(Op(".Count.get"), kIid, [&] {
       Out(count);
       Live(book_);
       *count = static_cast<LONG>(List().size());
     });
   }
   HRESULT get_Item(VARIANT index, _Worksheet** sheet) override {
-    return Call(Op(".Item.get"), kIid, [&] {
+    return ModelCall(Op(".Item.get"), kIid, [&] {
       Out(sheet);
       Live(book_);
       auto list = List();
@@ -70,61 +70,61 @@ class WorkbookObject final : public Automation<_Workbook> {
   WorkbookObject(App app, Book book) : app_(std::move(app)), book_(std::move(book)) {}
 
   HRESULT get_Name(BSTR* name) override {
-    return Call("Workbook.Name.get", kIid, [&] {
+    return ModelCall("Workbook.Name.get", kIid, [&] {
       Out(name);
       Live(book_);
       *name = com::Bstr::FromUtf8(book_->name).Detach();
     });
   }
   HRESULT get_FullName(BSTR* name) override {
-    return Call("Workbook.FullName.get", kIid, [&] {
+    return ModelCall("Workbook.FullName.get", kIid, [&] {
       Out(name);
       Live(book_);
       *name = com::Bstr::FromUtf8(book_->path).Detach();
     });
   }
   HRESULT get_Sheets(Sheets** sheets) override {
-    return Call("Workbook.Sheets.get", kIid, [&] {
+    return ModelCall("Workbook.Sheets.get", kIid, [&] {
       Out(sheets);
       Live(book_);
       *sheets = com::MakeObject<SheetsObject>(app_, book_, false).Detach();
     });
   }
   HRESULT get_Worksheets(Sheets** sheets) override {
-    return Call("Workbook.Worksheets.get", kIid, [&] {
+    return ModelCall("Workbook.Worksheets.get", kIid, [&] {
       Out(sheets);
       Live(book_);
       *sheets = com::MakeObject<SheetsObject>(app_, book_, true).Detach();
     });
   }
   HRESULT get_ActiveSheet(_Worksheet** sheet) override {
-    return Call("Workbook.ActiveSheet.get", kIid, [&] {
+    return ModelCall("Workbook.ActiveSheet.get", kIid, [&] {
       Out(sheet);
       Live(book_);
       *sheet = MakeWorksheet(app_, book_, &book_->book->Sheet(book_->book->active_sheet())).Detach();
     });
   }
   HRESULT Activate() override {
-    return Call("Workbook.Activate", kIid, [&] {
+    return ModelCall("Workbook.Activate", kIid, [&] {
       Live(book_);
       app_->active = book_;
     });
   }
   HRESULT Save() override {
-    return Call("Workbook.Save", kIid, [&] {
+    return ModelCall("Workbook.Save", kIid, [&] {
       Live(book_);
       SaveBook(*book_);
     });
   }
   HRESULT get_Saved(VARIANT_BOOL* saved) override {
-    return Call("Workbook.Saved.get", kIid, [&] {
+    return ModelCall("Workbook.Saved.get", kIid, [&] {
       Out(saved);
       Live(book_);
       *saved = VBool(book_->saved);
     });
   }
   HRESULT Close(VARIANT save_changes, VARIANT, VARIANT) override {
-    return Call("Workbook.Close", kIid, [&] {
+    return ModelCall("Workbook.Close", kIid, [&] {
       Live(book_);
       if (ArgBool(save_changes, false, MethodFailed("Close", "Workbook"))) SaveBook(*book_);
       auto& books = app_->books;
@@ -171,13 +171,13 @@ class WorkbooksObject final : public Automation<Workbooks> {
   explicit WorkbooksObject(App app) : app_(std::move(app)) {}
 
   HRESULT get_Count(LONG* count) override {
-    return Call("Workbooks.Count.get", kIid, [&] {
+    return ModelCall("Workbooks.Count.get", kIid, [&] {
       Out(count);
       *count = static_cast<LONG>(app_->books.size());
     });
   }
   HRESULT get_Item(VARIANT index, _Workbook** book) override {
-    return Call("Workbooks.Item.get", kIid, [&] {
+    return ModelCall("Workbooks.Item.get", kIid, [&] {
       Out(book);
       com::Variant v = Deref(index);
       Book found;
@@ -196,7 +196,7 @@ class WorkbooksObject final : public Automation<Workbooks> {
   }
   HRESULT Open(BSTR file_name, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT,
                VARIANT, VARIANT, VARIANT, _Workbook** book) override {
-    return Call("Workbooks.Open", kIid, [&] {
+    return ModelCall("Workbooks.Open", kIid, [&] {
       Out(book);
       std::string path = com::Bstr(com::BstrView(file_name)).ToUtf8();
       for (auto& c : path)

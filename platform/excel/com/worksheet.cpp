@@ -12,28 +12,28 @@ class WorksheetObject final : public Automation<_Worksheet> {
       : app_(std::move(app)), book_(std::move(book)), sheet_(sheet) {}
 
   HRESULT get_Name(BSTR* name) override {
-    return Call("Worksheet.Name.get", kIid, [&] {
+    return ModelCall("Worksheet.Name.get", kIid, [&] {
       Out(name);
       Live(book_);
       *name = com::Bstr::FromUtf8(sheet_->name()).Detach();
     });
   }
   HRESULT get_Index(LONG* index) override {
-    return Call("Worksheet.Index.get", kIid, [&] {
+    return ModelCall("Worksheet.Index.get", kIid, [&] {
       Out(index);
       Live(book_);
       *index = book_->book->PositionOf(*sheet_);
     });
   }
   HRESULT get_Parent(_Workbook** book) override {
-    return Call("Worksheet.Parent.get", kIid, [&] {
+    return ModelCall("Worksheet.Parent.get", kIid, [&] {
       Out(book);
       Live(book_);
       *book = MakeWorkbook(app_, book_).Detach();
     });
   }
   HRESULT get_Cells(Range** cells) override {
-    return Call("Worksheet.Cells.get", kIid, [&] {
+    return ModelCall("Worksheet.Cells.get", kIid, [&] {
       Out(cells);
       Live(book_);
       Cellular();
@@ -41,7 +41,7 @@ class WorksheetObject final : public Automation<_Worksheet> {
     });
   }
   HRESULT get_Range(VARIANT cell1, VARIANT cell2, Range** range) override {
-    return Call("Worksheet.Range.get", kIid, [&] {
+    return ModelCall("Worksheet.Range.get", kIid, [&] {
       Out(range);
       Live(book_);
       Cellular();
@@ -54,7 +54,7 @@ class WorksheetObject final : public Automation<_Worksheet> {
     });
   }
   HRESULT get_UsedRange(Range** range) override {
-    return Call("Worksheet.UsedRange.get", kIid, [&] {
+    return ModelCall("Worksheet.UsedRange.get", kIid, [&] {
       Out(range);
       Live(book_);
       Cellular();
@@ -64,21 +64,21 @@ class WorksheetObject final : public Automation<_Worksheet> {
     });
   }
   HRESULT Activate() override {
-    return Call("Worksheet.Activate", kIid, [&] {
+    return ModelCall("Worksheet.Activate", kIid, [&] {
       Live(book_);
       CheckSheetShown(sheet_->visibility() == xlsx::Visibility::Visible, "Activate");
       MakeActive();
     });
   }
   HRESULT Select(VARIANT) override {
-    return Call("Worksheet.Select", kIid, [&] {
+    return ModelCall("Worksheet.Select", kIid, [&] {
       Live(book_);
       CheckSheetShown(sheet_->visibility() == xlsx::Visibility::Visible, "Select");
       MakeActive();
     });
   }
   HRESULT Unprotect(VARIANT password) override {
-    return Call("Worksheet.Unprotect", kIid, [&] {
+    return ModelCall("Worksheet.Unprotect", kIid, [&] {
       Live(book_);
       excel::Unprotect(*sheet_, book_->Session(*sheet_), ArgText(password));
       book_->saved = false;
@@ -86,7 +86,7 @@ class WorksheetObject final : public Automation<_Worksheet> {
   }
   HRESULT Protect(VARIANT password, VARIANT drawing_objects, VARIANT contents, VARIANT scenarios,
                   VARIANT user_interface_only) override {
-    return Call("Worksheet.Protect", kIid, [&] {
+    return ModelCall("Worksheet.Protect", kIid, [&] {
       Live(book_);
       const std::string failed = MethodFailed("Protect", "Worksheet");
       excel::Protect(*sheet_, book_->Session(*sheet_), ArgText(password), ArgBool(drawing_objects, true, failed),
@@ -111,28 +111,28 @@ class WorksheetObject final : public Automation<_Worksheet> {
                 [&] { return sheet_->IsProtected() && book_->Session(*sheet_).user_interface_only; });
   }
   HRESULT get_EnableSelection(LONG* value) override {
-    return Call("Worksheet.EnableSelection.get", kIid, [&] {
+    return ModelCall("Worksheet.EnableSelection.get", kIid, [&] {
       Out(value);
       Live(book_);
       *value = excel::EnableSelection(*sheet_);
     });
   }
   HRESULT put_EnableSelection(LONG value) override {
-    return Call("Worksheet.EnableSelection.put", kIid, [&] {
+    return ModelCall("Worksheet.EnableSelection.put", kIid, [&] {
       Live(book_);
       excel::SetEnableSelection(*sheet_, static_cast<int>(value));
       book_->saved = false;
     });
   }
   HRESULT get_Visible(LONG* value) override {
-    return Call("Worksheet.Visible.get", kIid, [&] {
+    return ModelCall("Worksheet.Visible.get", kIid, [&] {
       Out(value);
       Live(book_);
       *value = VisibleValue(sheet_->visibility());
     });
   }
   HRESULT put_Visible(LONG value) override {
-    return Call("Worksheet.Visible.put", kIid, [&] {
+    return ModelCall("Worksheet.Visible.put", kIid, [&] {
       Live(book_);
       xlsx::Visibility v = VisibilityOf(value);
       xlsx::Workbook& wb = *book_->book;
@@ -149,7 +149,7 @@ class WorksheetObject final : public Automation<_Worksheet> {
     });
   }
   HRESULT get_PageSetup(PageSetup** setup) override {
-    return Call("Worksheet.PageSetup.get", kIid, [&] {
+    return ModelCall("Worksheet.PageSetup.get", kIid, [&] {
       Out(setup);
       Live(book_);
       Cellular();
@@ -157,7 +157,7 @@ class WorksheetObject final : public Automation<_Worksheet> {
     });
   }
   HRESULT PrintPreview(VARIANT) override {
-    return Call("Worksheet.PrintPreview", kIid, [&] {
+    return ModelCall("Worksheet.PrintPreview", kIid, [&] {
       Live(book_);
       if (PreviewHandler()) {
         PreviewHandler()(this);
@@ -177,7 +177,7 @@ class WorksheetObject final : public Automation<_Worksheet> {
   }
   template <class F>
   HRESULT Flag(const char* op, VARIANT_BOOL* out, F f) {
-    return Call(op, kIid, [&] {
+    return ModelCall(op, kIid, [&] {
       Out(out);
       Live(book_);
       *out = VBool(f());

@@ -1,8 +1,11 @@
 #pragma once
-// What the object models' COM objects share, whatever holds the workbooks:
-// the calling convention (fault injection first, then Excel's rules; a
-// refusal becomes its HRESULT with error information), argument helpers and
-// the IDispatch base answering the default member.
+// The calling convention every object model's COM objects follow, whatever
+// holds the workbooks: the fault hook first, then the body under Excel's
+// rules (a refusal becomes its HRESULT with error information); argument
+// helpers; the IDispatch base answering the default member; the members of
+// a Range that follow from its cells alone. A backend wraps Call to turn its
+// own errors into Excel's (the stand-in's workbook model errors, LibreOffice's
+// exceptions). The objects are used on the thread that made them.
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -11,9 +14,10 @@
 
 #include "com/error_info.h"
 #include "com/object.h"
-#include "excel/com/excel.h"
-#include "excel/fault.h"
-#include "excel/rules.h"
+#include "excel/object_model/cells.h"
+#include "excel/object_model/excel.h"
+#include "excel/object_model/fault.h"
+#include "excel/object_model/rules.h"
 
 namespace excel::detail {
 
@@ -45,8 +49,6 @@ HRESULT Call(const char* operation, REFIID iid, Body&& body) noexcept {
     return S_OK;
   } catch (const ExcelError& e) {
     return com::ReportError(e.hr(), iid, kSource, com::Bstr::FromUtf8(e.what()).View());
-  } catch (const xlsx::Error& e) {
-    return com::ReportError(kExcelError, iid, kSource, com::Bstr::FromUtf8(e.what()).View());
   } catch (const Disconnected&) {
     return com::ReportError(RPC_E_DISCONNECTED, iid, kSource,
                             u"The object invoked has disconnected from its clients.");
@@ -172,7 +174,7 @@ struct Area {
 
 // "$C$4" or "$C$6:$D$6".
 inline std::string AddressOf(const Area& a) {
-  auto one = [](int r, int c) { return "$" + xlsx::ColumnName(c) + "$" + std::to_string(r); };
+  auto one = [](int r, int c) { return "$" + ColumnName(c) + "$" + std::to_string(r); };
   return a.Single() ? one(a.r1, a.c1) : one(a.r1, a.c1) + ":" + one(a.r2, a.c2);
 }
 
@@ -187,7 +189,7 @@ inline Area ItemOf(const Area& a, const VARIANT& row, const VARIANT& column) {
   long r = ArgLong(row, kObjectDefinedMessage);
   long c = IsMissing(column) ? 1 : ArgLong(column, kObjectDefinedMessage);
   long rr = a.r1 + r - 1, cc = a.c1 + c - 1;
-  if (r < 1 || c < 1 || rr > xlsx::kMaxRows || cc > xlsx::kMaxColumns)
+  if (r < 1 || c < 1 || rr > kMaxRows || cc > kMaxColumns)
     throw ExcelError(kExcelError, kObjectDefinedMessage);
   return {int(rr), int(cc), int(rr), int(cc)};
 }
@@ -199,10 +201,10 @@ inline Area ParseArea(const std::string& text) {
     if (c != '$') clean += c;
   auto colon = clean.find(':');
   int r1, c1, r2, c2;
-  if (!xlsx::ParseCellName(clean.substr(0, colon), r1, c1))
+  if (!ParseCellName(clean.substr(0, colon), r1, c1))
     throw ExcelError(kExcelError, "Method 'Range' of object '_Worksheet' failed");
   if (colon == std::string::npos) return {r1, c1, r1, c1};
-  if (!xlsx::ParseCellName(clean.substr(colon + 1), r2, c2))
+  if (!ParseCellName(clean.substr(colon + 1), r2, c2))
     throw ExcelError(kExcelError, "Method 'Range' of object '_Worksheet' failed");
   return {std::min(r1, r2), std::min(c1, c2), std::max(r1, r2), std::max(c1, c2)};
 }

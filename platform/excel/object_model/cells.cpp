@@ -6,9 +6,9 @@
 #include <cctype>
 #include <cstring>
 
-#include "excel/xlsx/model.h"
+#include "excel/object_model/cells.h"
 
-namespace xlsx {
+namespace excel {
 
 std::string ColumnName(int column) {
   std::string name;
@@ -103,4 +103,4 @@ int NearestColorIndex(std::uint32_t rgb) {
   return best;
 }
 
-}  // namespace xlsx
+}  // namespace excel

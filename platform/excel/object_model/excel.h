@@ -1,7 +1,9 @@
 #pragma once
-// The spreadsheet stand-in's object model: the part of Excel's automation
-// interfaces the add-in relies on, as COM dual-style interfaces over the
-// workbook model. Every method returns an HRESULT; a failure leaves error
+// The spreadsheet's object model: the part of Excel's automation interfaces
+// the add-in relies on, as COM dual-style interfaces. Two backends implement
+// it: the stand-in over the workbook model (excel/com/application.h) and
+// LibreOffice's documents (excel/uno/application.h); the add-in sees only
+// these interfaces. Every method returns an HRESULT; a failure leaves error
 // information (source "Microsoft Excel") with Excel's description. Rows,
 // columns, sheet and workbook numbers are 1-based; out-of-range ones fail.
 //
@@ -9,7 +11,10 @@
 // default member (DISPID 0: a Range's Value), enough for VariantChangeType
 // of a Range to its text. Clients call the vtable, as an early-bound add-in does.
 //
-//   com::ComPtr<excel::_Application> app = excel::CreateApplication();
+// Threads: an application and its objects are used on the thread that made
+// them (inside LibreOffice, its main thread), as Excel's are on its UI thread.
+//
+//   com::ComPtr<excel::_Application> app = excel::CreateApplication();  // a backend's
 //   com::ComPtr<excel::Workbooks> books;  app->get_Workbooks(books.Put());
 //   com::ComPtr<excel::_Workbook> book;
 //   hr = books->Open(com::Bstr(u"/data/x.xlsx").Get(), missing..., converter 0, ..., book.Put());
@@ -220,8 +225,6 @@ class IApplicationHost : public com::IUnknown {
   ~IApplicationHost() = default;
 };
 
-// A new application with no workbook open.
-com::ComPtr<_Application> CreateApplication();
 // The command bars get_CommandBars hands out (the Office layer makes them).
 // The application holds them until it goes; they must not hold the
 // application itself (that would keep both alive).

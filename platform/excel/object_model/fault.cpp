@@ -1,4 +1,4 @@
-#include "excel/fault.h"
+#include "excel/object_model/fault.h"
 
 #include <map>
 

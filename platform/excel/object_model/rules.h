@@ -1,18 +1,17 @@
 #pragma once
-// Excel's rules, shared by both object models (over the workbook model and
-// over LibreOffice's documents) and the command line: how an assigned or
-// typed text becomes a value, what a protected sheet refuses, passwords,
-// selection, hidden sheets, page set-up limits. The decisions come first, over
-// plain facts about a sheet, so that any backend applies them; the workbook
-// model's operations follow. A refusal throws excel::ExcelError carrying the
-// HRESULT and Excel's description.
+// Excel's rules, the same for every object model (over the workbook model
+// and over LibreOffice's documents): how an assigned or typed text becomes a
+// value, what a protected sheet refuses, passwords, selection, hidden
+// sheets, page set-up limits. Decisions over plain facts about a sheet, so
+// that any backend applies them (the workbook model's operations are
+// excel/workbook_rules.h's). A refusal throws excel::ExcelError carrying the
+// HRESULT and Excel's description. Plain functions: usable from any thread.
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "excel/xlsx/model.h"
-#include "excel/xlsx/sheet_facts.h"
+#include "excel/object_model/cells.h"
 
 namespace excel {
 
@@ -90,42 +89,18 @@ void CheckColorIndex(int color_index);
 struct CellText {
   enum class Kind { Empty, Value, Formula };
   Kind kind = Kind::Empty;
-  xlsx::Value value;          // Kind::Value: a text, a number or a Boolean
+  Value value;          // Kind::Value: a text, a number or a Boolean
   std::string formula;        // Kind::Formula: the text after "="
   std::string number_format;  // the format a General cell takes ("0%" after "12%"), or ""
 };
 // Excel's conversion: "" empties the cell; a cell formatted "@" keeps the
 // text; "=..." is a formula; the user's leading "'" keeps the rest as text;
-// otherwise xlsx::ConvertTypedText.
+// otherwise ConvertTypedText.
 CellText ConvertText(const std::string& utf8, bool text_format, Actor actor);
 
-// ---- the user's typing, beyond the protection (facts of excel/xlsx/sheet_facts.h)
-// A locked cell of a protected sheet that a password-free allowed edit range
-// covers is open to the user; a range with a password stays closed (the
-// user would be asked for it), as does one only named users may edit.
-bool InOpenEditRange(const std::vector<xlsx::EditRange>& ranges, int row, int column);
 // Writing into a multi-cell array formula: refused with kPartOfArrayMessage
 // (a single-cell array formula is overwritten like any formula).
 void CheckWholeArray(bool in_multi_cell_array);
-// A typed entry against the cell's data validation. Within it, or when the
-// validation shows no error message: accepted (""). Outside it with the stop
-// style: refused with InvalidEntry (the validation's title and text, or
-// kInvalidEntryTitle and kInvalidEntryMessage). Outside it with the warning
-// or information style: accepted, and the message the user would have
-// confirmed is returned ("title: text"). An empty entry (clearing), a
-// formula (nothing is calculated here) and limits given by formulas are not
-// judged.
-std::string CheckValidation(const xlsx::DataValidation& validation, const CellText& entry);
-// What a table's header cell becomes when the user types entry (typed: the
-// text as typed) over the header of column `column` among `columns`: always a
-// text, the column's name; an empty entry gives "ColumnN", a name another
-// column has gets a number ("Amount2"), as the spreadsheet names them. A
-// formula is refused (a header holds no formula).
-std::string TableHeaderName(const std::vector<std::string>& columns, std::size_t column,
-                            const CellText& entry, const std::string& typed);
-// Renaming a table column that formulas name: refused (they would lose it).
-void CheckTableColumnRenamable(bool referenced, const std::string& table,
-                               const std::string& column);
 
 // Unprotect: refused with kWrongPasswordMessage when the password does not verify.
 void CheckUnprotectPassword(bool verifies);
@@ -142,8 +117,8 @@ void CheckSheetShown(bool visible, const std::string& method);
 // previous one); refused when it is the last visible sheet.
 int SheetTakingOver(const std::vector<bool>& visible, int position);
 // Worksheet.Visible: xlSheetVisible (or 1), xlSheetHidden, xlSheetVeryHidden.
-xlsx::Visibility VisibilityOf(long value);
-long VisibleValue(xlsx::Visibility visibility);
+Visibility VisibilityOf(long value);
+long VisibleValue(Visibility visibility);
 
 // Page set-up limits: paper sizes 1..118, zoom 10..400, portrait or landscape.
 void CheckPaperSize(long size);
@@ -153,61 +128,6 @@ void CheckOrientation(long orientation);
 // Workbooks.Open's refusals: a missing file, a workbook of that name already open.
 std::string NotFoundMessage(const std::string& path);
 std::string AlreadyOpenMessage(const std::string& name);
-
-// ---------------------------------------------------------------- the workbook model
-// True when the sheet's protection holds back the actor from changing cells.
-bool ContentsHeld(const xlsx::Worksheet& sheet, const SheetSession& session, Actor actor);
-
-// Writes a text as Excel does on assignment or typing: a numeric text becomes
-// a number (not in a cell formatted "@", which keeps the text), "" empties
-// the cell, "=..." becomes a formula. Refused on a locked cell of a protected
-// sheet with kProtectedCellMessage (user) or "Unable to set the Value
-// property of the Range class" (automation).
-void WriteText(xlsx::Worksheet& sheet, const SheetSession& session, int row, int column,
-               const std::string& utf8, Actor actor);
-// Writes a value as it is (number, Boolean, error, empty), with the same refusal.
-void WriteValue(xlsx::Worksheet& sheet, const SheetSession& session, int row, int column,
-                const xlsx::Value& value, Actor actor);
-// Locked, fill and number format of a cell: refused on any cell of a protected sheet.
-void WriteLocked(xlsx::Worksheet& sheet, const SheetSession& session, int row, int column,
-                 bool locked);
-void WriteColorIndex(xlsx::Worksheet& sheet, const SheetSession& session, int row, int column,
-                     int color_index);
-void WriteNumberFormat(xlsx::Worksheet& sheet, const SheetSession& session, int row, int column,
-                       const std::string& code);
-
-// Unprotect with a password; a wrong one is refused (kWrongPasswordMessage).
-// An unprotected sheet accepts any password.
-void Unprotect(xlsx::Worksheet& sheet, SheetSession& session, const std::string& password_utf8);
-// Protect with the options; a sheet already protected under another password is refused.
-void Protect(xlsx::Worksheet& sheet, SheetSession& session, const std::string& password_utf8,
-             bool drawing_objects, bool contents, bool scenarios, bool user_interface_only);
-
-// Typing into a cell of a workbook file with the user's hands, as in the
-// spreadsheet program (a file keeps no session state, so the protection alone
-// holds): a covered cell of a merged range types into the range's first cell
-// (the one that shows); a locked cell of a protected sheet is refused unless
-// a password-free allowed edit range covers it; part of a multi-cell array
-// formula is refused; the text is converted as WriteText converts it for the
-// user, and judged by the cell's data validation; a table's header cell
-// takes the text as the column's new name. The cell (or merged range)
-// becomes the sheet's selection and the sheet the active one. A hidden sheet
-// cannot be typed into (std::invalid_argument); a refused cell raises
-// ExcelError (InvalidEntry for a validation) with the program's message, and
-// nothing is changed.
-struct Typed {
-  int row = 0, column = 0;  // the cell that took the text
-  std::string notice;       // a validation's warning or information, else ""
-};
-Typed UserType(xlsx::Workbook& book, xlsx::Worksheet& sheet, int row, int column,
-               const std::string& utf8);
-
-// EnableSelection: 0 no restrictions, 1 unlocked cells only, -4142 none.
-int EnableSelection(const xlsx::Worksheet& sheet);
-void SetEnableSelection(xlsx::Worksheet& sheet, int value);
-// A selection made with the user's hands: refused where the sheet's
-// protection does not let the user select those cells.
-void UserSelect(xlsx::Worksheet& sheet, int first_row, int first_col, int last_row, int last_col);
 
 // Excel's error values as the VARIANT error codes of automation (xlErrDiv0 2007, ...).
 int ErrorCode(const std::string& error_text);  // 0 when unknown

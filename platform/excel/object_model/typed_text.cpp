@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-#include "excel/xlsx/model.h"
+#include "excel/object_model/cells.h"
 
-namespace xlsx {
+namespace excel {
 
 namespace {
 
@@ -384,4 +384,4 @@ Value ConvertTypedText(std::string_view text, std::string* number_format) {
   return Value::Number(number == 0 ? 0.0 : number);
 }
 
-}  // namespace xlsx
+}  // namespace excel

@@ -4,7 +4,7 @@
 
 #include "excel/preview/pdf_renderer.h"
 #include "excel/preview/temporary_file.h"
-#include "excel/rules.h"
+#include "excel/object_model/rules.h"
 #include "platform/ui/ui_driver.h"
 
 namespace excel::preview {

@@ -1,14 +1,15 @@
 #pragma once
-// The spreadsheet object model over a running LibreOffice: the same excel::
-// interfaces as the stand-in's (excel/com/excel.h), answered from the
-// spreadsheet documents of LibreOffice's desktop through its UNO API, with
-// Excel's rules applied by this side (excel/rules.h) where LibreOffice's API
-// does not apply them. Works inside soffice.bin and from a client connected
-// over a URP pipe alike.
+// The spreadsheet object model over a running LibreOffice: the interfaces of
+// excel/object_model/excel.h, as the stand-in implements them, answered from
+// the spreadsheet documents of LibreOffice's desktop through its UNO API,
+// with Excel's rules applied by this side (excel/object_model/rules.h) where
+// LibreOffice's API does not apply them. Works inside soffice.bin and from a
+// client connected over a URP pipe alike; inside soffice.bin, on its main
+// thread only.
 //
 //   auto app = excel::uno::CreateApplication(context);
 //   excel::SetCommandBars(app.Get(), bars);  // as for the stand-in
-#include "excel/com/excel.h"
+#include "excel/object_model/excel.h"
 
 namespace com::sun::star::uno {
 template <class T>

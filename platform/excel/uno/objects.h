@@ -19,7 +19,7 @@
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <rtl/ustring.hxx>
 
-#include "excel/com/automation.h"
+#include "excel/object_model/automation.h"
 
 namespace excel::uno {
 

@@ -1,6 +1,6 @@
 // Range and Interior over the cells of a LibreOffice sheet. LibreOffice's API
 // takes any write; the protection, the conversion of texts and the colour
-// palette are applied here with the shared rules (excel/rules.h).
+// palette are applied here with the shared rules (excel/object_model/rules.h).
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/beans/XPropertyState.hpp>
 #include <com/sun/star/lang/Locale.hpp>
@@ -191,16 +191,16 @@ class RangeObject final : public detail::RangeBase<RangeObject> {
     if (!color.hasValue()) return com::Variant::Null();
     sal_Int32 rgb = color.get<sal_Int32>();
     return com::Variant(static_cast<std::int32_t>(
-        rgb == kNoFill ? xlsx::kColorIndexNone
-                       : xlsx::NearestColorIndex(static_cast<std::uint32_t>(rgb))));
+        rgb == kNoFill ? excel::kColorIndexNone
+                       : excel::NearestColorIndex(static_cast<std::uint32_t>(rgb))));
   }
   void WriteColor(int color_index) {
     CheckFormattable(Held(), "ColorIndex", "Interior");
     CheckColorIndex(color_index);
-    const bool none = color_index == xlsx::kColorIndexNone || color_index == 0;
+    const bool none = color_index == excel::kColorIndexNone || color_index == 0;
     Props(Cells())->setPropertyValue(
         "CellBackColor",
-        Any(none ? kNoFill : static_cast<sal_Int32>(xlsx::PaletteColor(color_index))));
+        Any(none ? kNoFill : static_cast<sal_Int32>(excel::PaletteColor(color_index))));
   }
   const Book& book() const { return book_; }
   const Reference<css::sheet::XSpreadsheet>& sheet() const { return sheet_; }
@@ -330,25 +330,25 @@ class RangeObject final : public detail::RangeBase<RangeObject> {
     switch (v.vt) {
       case com::VT_EMPTY:
       case com::VT_NULL:
-        Store(cell, xlsx::Value{});
+        Store(cell, excel::Value{});
         return;
       case com::VT_BSTR:
         WriteText(cell, v.ToUtf8());
         return;
       case com::VT_BOOL:
-        Store(cell, xlsx::Value::Bool(v.boolVal != 0));
+        Store(cell, excel::Value::Bool(v.boolVal != 0));
         return;
       case com::VT_ERROR: {
         std::string text =
             ErrorText(static_cast<int>(static_cast<std::uint32_t>(v.scode) - 0x800A0000u));
-        Store(cell, xlsx::Value::Err(text.empty() ? "#N/A" : text));
+        Store(cell, excel::Value::Err(text.empty() ? "#N/A" : text));
         return;
       }
       default: {
         HRESULT hr = 0;
         double d = v.ToDouble(&hr);
         if (com::FAILED(hr)) throw ExcelError(kTypeMismatch, "Type mismatch");
-        Store(cell, xlsx::Value::Number(d));
+        Store(cell, excel::Value::Number(d));
       }
     }
   }
@@ -360,7 +360,7 @@ class RangeObject final : public detail::RangeBase<RangeObject> {
     CellText text = ConvertText(utf8, text_format, Actor::Automation);
     switch (text.kind) {
       case CellText::Kind::Empty:
-        Store(cell, xlsx::Value{});
+        Store(cell, excel::Value{});
         return;
       case CellText::Kind::Formula:
         cell->setFormula(Ou("=" + text.formula));
@@ -372,32 +372,32 @@ class RangeObject final : public detail::RangeBase<RangeObject> {
     if (!text.number_format.empty() && FormatCode(key) == "General")
       Props(cell)->setPropertyValue("NumberFormat", Any(FormatKey(text.number_format)));
   }
-  void Store(const Reference<css::table::XCell>& cell, const xlsx::Value& value) {
+  void Store(const Reference<css::table::XCell>& cell, const excel::Value& value) {
     using css::sheet::CellFlags::DATETIME;
     using css::sheet::CellFlags::FORMULA;
     using css::sheet::CellFlags::STRING;
     using css::sheet::CellFlags::VALUE;
     switch (value.type) {
-      case xlsx::ValueType::Empty:
+      case excel::ValueType::Empty:
         Reference<css::sheet::XSheetOperation>(cell, UNO_QUERY_THROW)
             ->clearContents(VALUE | DATETIME | STRING | FORMULA);
         return;
-      case xlsx::ValueType::Text:
+      case excel::ValueType::Text:
         Reference<css::text::XText>(cell, UNO_QUERY_THROW)->setString(Ou(value.text));
         return;
-      case xlsx::ValueType::Number:
+      case excel::ValueType::Number:
         cell->setValue(value.number);
         if (FormatType(KeyOf(cell)) &
             css::util::NumberFormat::LOGICAL)  // a number is no longer a Boolean
           Props(cell)->setPropertyValue("NumberFormat",
                                         Any(StandardFormat(css::util::NumberFormat::NUMBER)));
         return;
-      case xlsx::ValueType::Boolean:
+      case excel::ValueType::Boolean:
         cell->setValue(value.boolean ? 1 : 0);
         Props(cell)->setPropertyValue("NumberFormat",
                                       Any(StandardFormat(css::util::NumberFormat::LOGICAL)));
         return;
-      case xlsx::ValueType::Error:
+      case excel::ValueType::Error:
         // LibreOffice keeps an error value only as the result of a formula.
         cell->setFormula(Ou("=" + value.text));
         return;

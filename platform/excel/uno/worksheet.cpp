@@ -50,7 +50,7 @@ class WorksheetObject final : public detail::Automation<_Worksheet> {
     return UnoCall("Worksheet.Cells.get", kIid, [&] {
       Out(cells);
       Live(book_);
-      *cells = MakeRange(app_, book_, sheet_, {1, 1, xlsx::kMaxRows, xlsx::kMaxColumns}).Detach();
+      *cells = MakeRange(app_, book_, sheet_, {1, 1, excel::kMaxRows, excel::kMaxColumns}).Detach();
     });
   }
   HRESULT get_Range(VARIANT cell1, VARIANT cell2, Range** range) override {
@@ -182,8 +182,8 @@ class WorksheetObject final : public detail::Automation<_Worksheet> {
   HRESULT put_Visible(LONG value) override {
     return UnoCall("Worksheet.Visible.put", kIid, [&] {
       Live(book_);
-      const xlsx::Visibility v = VisibilityOf(value);
-      const bool show = v == xlsx::Visibility::Visible;
+      const excel::Visibility v = VisibilityOf(value);
+      const bool show = v == excel::Visibility::Visible;
       if (!show) {
         Reference<css::container::XIndexAccess> all(book_->doc->getSheets(), UNO_QUERY_THROW);
         std::vector<bool> visible;
@@ -199,7 +199,7 @@ class WorksheetObject final : public detail::Automation<_Worksheet> {
               Reference<css::sheet::XSpreadsheet>(all->getByIndex(other - 1), UNO_QUERY_THROW));
       }
       Props()->setPropertyValue("IsVisible", Any(show));
-      State().very_hidden = v == xlsx::Visibility::VeryHidden;
+      State().very_hidden = v == excel::Visibility::VeryHidden;
     });
   }
   HRESULT get_PageSetup(PageSetup** setup) override {

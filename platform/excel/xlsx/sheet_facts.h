@@ -2,7 +2,7 @@
 // What a sheet's XML says about its cells beyond their values and formats,
 // read where the user's typing must respect it: allowed edit ranges, data
 // validations, multi-cell array formulas, merged ranges and the header rows
-// of tables. Plain facts; the decisions over them are excel/rules.h's.
+// of tables. Plain facts; the decisions over them are excel/workbook_rules.h's.
 #include <optional>
 #include <string>
 #include <string_view>

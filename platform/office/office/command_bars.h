@@ -11,7 +11,7 @@
 // look at the whole tree, click a button as the user does and close.
 //
 // Every operation of the interfaces asks the fault injection of the
-// spreadsheet stand-in first (excel/fault.h), under names such as
+// object model first (excel/object_model/fault.h), under names such as
 // "CommandBars.Add", "CommandBars.Item.get", "CommandBar.Visible.put",
 // "CommandBarControls.Add", "CommandBarButton.Caption.put",
 // "CommandBarPopup.Controls.get" and "ConnectionPoint.Advise": a fault that

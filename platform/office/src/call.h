@@ -8,7 +8,7 @@
 
 #include "com/error_info.h"
 #include "com/variant.h"
-#include "excel/fault.h"
+#include "excel/object_model/fault.h"
 #include "platform/win/code_page.h"
 
 namespace office::detail {
