@@ -8,10 +8,13 @@ function(velmora_test name)
   add_executable(${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  # The print renderer is loaded at run time, not linked: a test that prints needs it built.
-  if(TARGET velmora_print)
-    add_dependencies(${name} velmora_print)
-  endif()
+  # Loaded at run time, not linked: the print renderer (a test that prints
+  # needs it built) and the reader of Excel 97-2003 workbooks.
+  foreach(loaded velmora_print velmora_xls)
+    if(TARGET ${loaded})
+      add_dependencies(${name} ${loaded})
+    endif()
+  endforeach()
   # Where the shipped files and the sources are, for tests that read them.
   target_compile_definitions(${name} PRIVATE
     VELMORA_TEST_BIN_DIR="${VELMORA_BIN_DIR}" VELMORA_TEST_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

@@ -20,25 +20,6 @@ namespace velmora::check {
 
 namespace {
 
-// A workbook open in the application for the length of one check; closed
-// without saving on every path (what should be kept has been saved).
-class OpenWorkbook {
- public:
-  OpenWorkbook(const workbook::Application& excel, const std::string& utf8_file)
-      : book_(excel.Open(win::Utf8ToAnsi(utf8_file))) {}
-  ~OpenWorkbook() {
-    const com::Variant no = false, missing = com::Variant::Missing();
-    book_.Get()->Close(no, missing, missing);
-  }
-  OpenWorkbook(const OpenWorkbook&) = delete;
-  OpenWorkbook& operator=(const OpenWorkbook&) = delete;
-
-  const workbook::Workbook& Book() const { return book_; }
-
- private:
-  workbook::Workbook book_;
-};
-
 std::string Utf8(const std::string& gbk) { return win::AnsiToUtf8(gbk); }
 
 // Why the validate command would not open the dialog for this A40.
@@ -69,16 +50,25 @@ void ReadFailures(ReturnReport& report, forms::ClientDataSet& results,
 }  // namespace
 
 ReturnChecker::ReturnChecker(std::string directory, bool write)
-    : context_{workbook::Application(excel::CreateApplication()), std::move(directory)},
+    : opener_(write ? ReturnOpener::Access::Write : ReturnOpener::Access::Read),
+      directory_(std::move(directory)),
       write_(write) {}
 
-void ReturnChecker::RequireScriptEngine() const { context_.engines->New(); }
+void ReturnChecker::RequireScriptEngine() const { engines_->New(); }
 
-ReturnReport ReturnChecker::Check(const std::string& utf8_file) const {
+ReturnReport ReturnChecker::Check(const std::string& utf8_file) {
   ReturnReport report;
   report.file = utf8_file;
+  std::optional<ReturnOpener::Opened> opened;
   try {
-    Run(report, utf8_file);
+    opened.emplace(opener_.Open(utf8_file));
+  } catch (const std::exception& error) {  // UTF-8: the opener's reason, or a lock's holder
+    report.verdict = Verdict::Error;
+    report.error = "cannot be opened: " + std::string(error.what());
+    return report;
+  }
+  try {
+    Run(report, *opened);
   } catch (const std::exception& error) {
     report.verdict = Verdict::Error;
     report.error = Utf8(error.what());
@@ -86,14 +76,13 @@ ReturnReport ReturnChecker::Check(const std::string& utf8_file) const {
   return report;
 }
 
-void ReturnChecker::Run(ReturnReport& report, const std::string& utf8_file) const {
-  std::optional<OpenWorkbook> open;
-  try {
-    open.emplace(context_.excel, utf8_file);
-  } catch (const std::exception& error) {
-    throw std::runtime_error(win::Utf8ToAnsi("cannot be opened: ") + error.what());
-  }
-  const workbook::Workbook& book = open->Book();
+void ReturnChecker::Run(ReturnReport& report, const ReturnOpener::Opened& opened) const {
+  // The run's own context, on the return's application; the script engines
+  // and the position files read are the checker's, kept between returns.
+  ValidationContext context{opened.Excel(), directory_};
+  context.engines = engines_;
+  context.positions = positions_;
+  const workbook::Workbook& book = opened.Book();
   const workbook::Worksheet first = book.Sheet(base_table::kFirstSheet);
   const std::string information = base_table::ReadCell(first, base_table::kInfoStringCell);
   ReadSchool(report, information);
@@ -102,7 +91,7 @@ void ReturnChecker::Run(ReturnReport& report, const std::string& utf8_file) cons
   // itself runs them, with its saves, and the run takes the dialog's place.
   bool dialog = false;
   if (write_) {
-    ValidateWorkbook(context_.excel, [&dialog] { dialog = true; });
+    ValidateWorkbook(context.excel, [&dialog] { dialog = true; });
   } else {
     dialog = !NotABaseTable(information);
   }
@@ -111,14 +100,14 @@ void ReturnChecker::Run(ReturnReport& report, const std::string& utf8_file) cons
 
   const std::string template_name = base_table::ReadCell(first, base_table::kTemplateNameCell);
   report.kind = Utf8(template_name);
-  if (write_ && !Trim(template_name).empty()) ClearCellInfo(context_.excel);
+  if (write_ && !Trim(template_name).empty()) ClearCellInfo(context.excel);
   const base_table::Kind kind = base_table::KindOfTemplateName(template_name);
   if (kind == base_table::Kind::None)
     throw std::runtime_error(
         win::Utf8ToAnsi("E40 names no kind of base table (\"" + report.kind + "\")"));
 
   const std::string table = std::to_string(static_cast<int>(kind));
-  RunResult run = JiaoYan(table, context_);
+  RunResult run = JiaoYan(table, context);
   std::string flag_error;
   if (write_) {
     // Saved after the flag as velmora validate saves on leaving: a return that
@@ -126,13 +115,13 @@ void ReturnChecker::Run(ReturnReport& report, const std::string& utf8_file) cons
     // be written (B40 locked) changes nothing of the run's verdict, as in the
     // dialog, which shows the error and goes on.
     try {
-      SetJiaoYanFlagOnExcel(context_.excel, *run.results, run.outcome);
+      SetJiaoYanFlagOnExcel(context.excel, *run.results, run.outcome);
     } catch (const std::exception& error) {
       flag_error = "B40 cannot be written: " + Utf8(error.what());
     }
     book.Save();
   }
-  ReadFailures(report, *run.results, context_.excel);
+  ReadFailures(report, *run.results, context.excel);
   report.rules = run.outcome.rules;
   for (const UnevaluatedRule& rule : run.outcome.not_evaluated)
     report.not_evaluated.push_back({Utf8(rule.number), Utf8(rule.error)});

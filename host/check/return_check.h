@@ -1,6 +1,7 @@
 #pragma once
-// The check of one return on a spreadsheet application of its own: the
-// workbook is opened, the rule file of its kind run exactly as the
+// The check of one return on the spreadsheet application that reads its
+// format (return_opener.h; read-only unless write): the workbook is opened,
+// the rule file of its kind run exactly as the
 // validation dialog runs it (the same rule and position files, the same
 // evaluation, the same sorting and "强制" test), and the workbook closed
 // again without saving. With write set, the workbook is treated as the
@@ -10,8 +11,12 @@
 //
 //   ReturnChecker checker(folder_of_rule_files, false);   // COM started by the caller
 //   ReturnReport report = checker.Check("returns/11069.xlsx");
+//
+// Thread: the one that made it, with COM initialised.
+#include <memory>
 #include <string>
 
+#include "host/check/return_opener.h"
 #include "host/check/return_report.h"
 #include "validation/validation_context.h"
 
@@ -20,7 +25,7 @@ namespace velmora::check {
 class ReturnChecker {
  public:
   // directory: the folder of the rule and position files (GBK, ending with
-  // "/"). Creates the application; COM must be initialised on this thread.
+  // "/"). COM must be initialised on this thread.
   ReturnChecker(std::string directory, bool write);
 
   // Creates one script engine, so that a missing registration shows before
@@ -28,12 +33,15 @@ class ReturnChecker {
   void RequireScriptEngine() const;
 
   // Never throws for what a return holds: every failure is in the report.
-  ReturnReport Check(const std::string& utf8_file) const;
+  ReturnReport Check(const std::string& utf8_file);
 
  private:
-  void Run(ReturnReport& report, const std::string& utf8_file) const;
+  void Run(ReturnReport& report, const ReturnOpener::Opened& opened) const;
 
-  ValidationContext context_;
+  ReturnOpener opener_;
+  std::string directory_;
+  std::shared_ptr<ScriptEngines> engines_ = std::make_shared<ScriptEngines>();
+  std::shared_ptr<PositionFiles> positions_ = std::make_shared<PositionFiles>();
   bool write_;
 };
 

@@ -1,19 +1,11 @@
 #include "host/check/return_files.h"
 
 #include <algorithm>
-#include <cctype>
 #include <filesystem>
 
-namespace velmora::check {
+#include "host/check/return_format.h"
 
-namespace {
-bool IsWorkbookName(const std::filesystem::path& path) {
-  std::string ext = path.extension().string();
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return std::tolower(c); });
-  return ext == ".xlsx";
-}
-}  // namespace
+namespace velmora::check {
 
 std::vector<std::string> FindReturns(const std::vector<std::string>& paths) {
   namespace fs = std::filesystem;
@@ -29,7 +21,7 @@ std::vector<std::string> FindReturns(const std::vector<std::string>& paths) {
          end;
          it != end; it.increment(error)) {
       if (error) break;
-      if (it->is_regular_file(error) && IsWorkbookName(it->path()))
+      if (it->is_regular_file(error) && LooksLikeReturn(it->path().string()))
         files.push_back(it->path().string());
     }
   }

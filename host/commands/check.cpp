@@ -146,7 +146,7 @@ int Check(const std::vector<std::string>& paths, const CheckOptions& options) {
   }
   const std::vector<std::string> files = check::FindReturns(paths);
   if (files.empty()) {
-    std::cerr << "velmora check: no workbooks (.xlsx) under the paths given\n";
+    std::cerr << "velmora check: no returns (.xlsx, .xls, .ods, ...) under the paths given\n";
     return 2;
   }
   const std::string directory = RuleFolder(options.rules);

@@ -30,13 +30,18 @@ int Click(const std::string& target, const std::string& file, const std::string&
   driver->SetEcho([](const std::string& line) { std::cout << line << "\n"; });
   forms::ScriptedDriver::Install installed(driver);
 
-  host::ExcelHost excel(excel::CreateApplication);
+  if (!file.empty() && !NotLockedElsewhere("click", file)) return 1;
+  const FileApplication application(file);
+  if (!application.Failure().empty()) {
+    std::cerr << "velmora click: " << file << " cannot be opened: " << application.Failure() << "\n";
+    return 1;
+  }
+  host::ExcelHost excel([&] { return application.Make(); });
   for (const auto& addin : excel.AddIns())
     if (!addin.object)
       std::cerr << "velmora click: the add-in " << addin.progid
                 << " was not loaded: " << addin.error << "\n";
   if (!file.empty()) {
-    if (!NotLockedElsewhere("click", file)) return 1;
     try {
       com::ComPtr<excel::_Application> app(excel.Application());
       workbook::Application(app).Open(win::Utf8ToAnsi(file));
@@ -71,7 +76,7 @@ const Registration click{
       cmd->add_option("target", target, "The button's tag or caption")->required();
       cmd->add_option(
           "file", file,
-          "A workbook (.xlsx) to open first; saved on leaving when the click changed it");
+          "A workbook (.xlsx, .xls, .ods) to open first; saved on leaving when the click changed it");
       cmd->add_option("--answers", answers, "The answers file: one answer a line");
       cmd->callback([] { SetExitStatus(Click(target, file, answers)); });
     }};

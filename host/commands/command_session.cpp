@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "excel/com/application.h"
 #include "platform/win/code_page.h"
 #include "platform/win/document_lock.h"
 
@@ -25,17 +26,38 @@ bool NotLockedElsewhere(const std::string& command, const std::string& file) {
   return false;
 }
 
-CommandSession::CommandSession(std::string command, std::string_view answers)
+FileApplication::FileApplication(const std::string& utf8_file) {
+  if (utf8_file.empty()) return;
+  try {
+    place_.emplace(opener_.PlaceFor(utf8_file));
+  } catch (const std::exception& error) {  // UTF-8
+    failure_ = error.what();
+  }
+}
+
+com::ComPtr<excel::_Application> FileApplication::Make() const {
+  if (!place_) return excel::CreateApplication();
+  return com::ComPtr<excel::_Application>(place_->excel.Get());
+}
+
+CommandSession::CommandSession(std::string command, std::string file, std::string_view answers)
     : command_(std::move(command)),
+      file_(std::move(file)),
       driver_(EchoingDriver(answers)),
       installed_(driver_),
+      application_(file_),
+      host_([this] { return application_.Make(); }),
       excel_(com::ComPtr<excel::_Application>(host_.Application())) {}
 
-std::optional<workbook::Workbook> CommandSession::Open(const std::string& file) {
+std::optional<workbook::Workbook> CommandSession::Open() {
+  if (!application_.Failure().empty()) {
+    Fail(file_ + " cannot be opened: " + application_.Failure());
+    return std::nullopt;
+  }
   try {
-    return excel_.Open(win::Utf8ToAnsi(file));
+    return excel_.Open(win::Utf8ToAnsi(file_));
   } catch (const std::exception& error) {
-    Fail(file + " cannot be opened: " + win::AnsiToUtf8(error.what()));
+    Fail(file_ + " cannot be opened: " + win::AnsiToUtf8(error.what()));
     return std::nullopt;
   }
 }

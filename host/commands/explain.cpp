@@ -35,8 +35,8 @@ int Explain(const std::string& file, int sheet, const std::string& ref) {
     std::cerr << "velmora explain: \"" << ref << "\" is no cell reference\n";
     return 2;
   }
-  CommandSession session("explain");
-  const std::optional<workbook::Workbook> book = session.Open(file);
+  CommandSession session("explain", file);
+  const std::optional<workbook::Workbook> book = session.Open();
   if (!book) return 2;
   try {
     const workbook::Worksheet target = book->Sheet(sheet);
@@ -56,7 +56,7 @@ const Registration registration{"explain", [](CLI::App& app) {
   auto* cmd = app.add_subcommand("explain", "Show the indicator explanation of a cell as \"查看指标解释\" does");
   static std::string file, cell;
   static int sheet = 1;
-  cmd->add_option("file", file, "The workbook (.xlsx)")->required();
+  cmd->add_option("file", file, "The workbook (.xlsx, .xls, .ods)")->required();
   cmd->add_option("--sheet", sheet, "The sheet (1-based)")->required()->check(CLI::PositiveNumber);
   cmd->add_option("--cell", cell, "The cell, as E12")->required();
   cmd->callback([] {

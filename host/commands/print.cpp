@@ -18,10 +18,10 @@ namespace velmora::cli {
 namespace {
 
 int Print(const std::string& file, const std::string& paper, const std::string& preview_path) {
-  CommandSession session("print", paper == "cancel" ? "click btn_Cancel\n"
-                                                    : "pick cbb_PaperSize " + paper + "\nclick btn_OK\n");
+  CommandSession session("print", file,
+                         paper == "cancel" ? "click btn_Cancel\n" : "pick cbb_PaperSize " + paper + "\nclick btn_OK\n");
   session.Driver().SetPreviewPath(preview_path);
-  std::optional<workbook::Workbook> book = session.Open(file);
+  std::optional<workbook::Workbook> book = session.Open();
   if (!book) return 2;
   if (!session.Click("基表打印1", "基表打印")) return 2;
   try {
@@ -44,7 +44,7 @@ int Print(const std::string& file, const std::string& paper, const std::string& 
 const Registration registration{"print", [](CLI::App& app) {
   auto* cmd = app.add_subcommand("print", "Print a base table as the button \"基表打印\" does");
   static std::string file, paper, preview;
-  cmd->add_option("file", file, "The workbook (.xlsx)")->required();
+  cmd->add_option("file", file, "The workbook (.xlsx, .xls, .ods)")->required();
   cmd->add_option("--paper", paper, "The answer of the print-settings dialog")
       ->required()
       ->check(CLI::IsMember({"A3", "A4", "cancel"}));

@@ -1,13 +1,15 @@
 // velmora show FILE [--sheet N] [--json]: what the user sees of a workbook in
 // a spreadsheet program: every sheet (or one) with its name, code (J40),
 // visibility and protection, and the stored cells of its used range with
-// their text, Locked flag and fill colour index.
+// their text, Locked flag and fill colour index. A workbook in another
+// format than .xlsx (.xls, .ods) is shown as LibreOffice reads it.
 #include <iostream>
 #include <sstream>
 
 #include "../command_registry.h"
 #include "excel/workbook_rules.h"
 #include "excel/xlsx/model.h"
+#include "host/check/return_opener.h"
 
 namespace velmora::cli {
 namespace {
@@ -101,12 +103,14 @@ const Registration show{"show", [](CLI::App& app) {
   auto* cmd = app.add_subcommand("show", "Show a workbook's sheets and cells as a spreadsheet program shows them");
   static std::string file, sheet;
   static bool json = false;
-  cmd->add_option("FILE", file, "The workbook (.xlsx)")->required();
+  cmd->add_option("FILE", file, "The workbook (.xlsx, .xls, .ods)")->required();
   cmd->add_option("--sheet", sheet, "Only this sheet: a 1-based number or a name");
   cmd->add_flag("--json", json, "Print JSON");
   cmd->callback([] {
     try {
-      auto book = xlsx::Workbook::Load(file);
+      // Another format than .xlsx is shown as LibreOffice reads it.
+      check::ReturnOpener opener(check::ReturnOpener::Access::Read);
+      auto book = opener.ReadAsXlsx(file);
       std::vector<int> positions;
       if (!sheet.empty()) {
         int p = FindSheetPosition(*book, sheet);

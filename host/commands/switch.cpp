@@ -20,9 +20,9 @@ namespace {
 
 int Switch(const std::string& file) {
   if (!NotLockedElsewhere("switch", file)) return 2;
-  CommandSession session("switch");
+  CommandSession session("switch", file);
   const workbook::Application& excel = session.Excel();
-  std::optional<workbook::Workbook> book = session.Open(file);
+  std::optional<workbook::Workbook> book = session.Open();
   if (!book) return 2;
   excel::fault::Clear();  // its trace tells whether a cell was selected
   if (!session.Click("切换单元格1", "切换单元格")) return 2;
@@ -49,7 +49,7 @@ int Switch(const std::string& file) {
 const Registration registration{"switch", [](CLI::App& app) {
   auto* cmd = app.add_subcommand("switch", "Move to the next cell of the failed rule as the button \"切换单元格\" does");
   static std::string file;
-  cmd->add_option("file", file, "The workbook (.xlsx)")->required();
+  cmd->add_option("file", file, "The workbook (.xlsx, .xls, .ods)")->required();
   cmd->callback([] {
     try {
       SetExitStatus(Switch(file));

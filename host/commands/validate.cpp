@@ -107,7 +107,12 @@ int Validate(const std::string& file, int pick, bool json) {
   ui::ScopedDriver ui_driver(driver);
 
   if (!NotLockedElsewhere("validate", file)) return 2;
-  host::ExcelHost host(excel::CreateApplication);
+  const FileApplication application(file);
+  if (!application.Failure().empty()) {
+    std::cerr << "velmora validate: " << file << " cannot be opened: " << application.Failure() << "\n";
+    return 2;
+  }
+  host::ExcelHost host([&] { return application.Make(); });
   bool loaded = false;
   for (const auto& addin : host.AddIns()) loaded |= addin.object && addin.progid == "Velmora.MyOutLookAddIn";
   if (!loaded) {
@@ -182,7 +187,7 @@ const Registration validate{"validate", [](CLI::App& app) {
   static std::string file;
   static int pick = 0;
   static bool json = false;
-  cmd->add_option("file", file, "The workbook (.xlsx)")->required();
+  cmd->add_option("file", file, "The workbook (.xlsx, .xls, .ods)")->required();
   cmd->add_option("--pick", pick, "Double-click row N of the result list (1-based)")->check(CLI::PositiveNumber);
   cmd->add_flag("--json", json, "Print the result as JSON");
   cmd->callback([] {

@@ -1,5 +1,6 @@
 // Sheets, Workbook and Workbooks: the open workbooks and their sheets.
 #include "excel/com/objects.h"
+#include "excel/xls/legacy_workbook.h"
 
 namespace excel::detail {
 
@@ -166,6 +167,29 @@ std::string CanonicalPath(const std::string& path) {
   return out;
 }
 
+// The workbook in the file: an .xlsx package, or an Excel 97-2003 workbook,
+// which is read (legacy_workbook.h) and opened read-only: the stand-in
+// writes .xlsx packages only.
+std::unique_ptr<xlsx::Workbook> LoadBook(const std::string& path, const std::string& name,
+                                         std::string* read_only_because) {
+  try {
+    return xlsx::Workbook::Load(path);
+  } catch (const xlsx::Error& error) {
+    if (error.kind() != xlsx::ErrorKind::Legacy) throw;
+    switch (xls::Identify(path)) {
+      case xls::Content::Workbook: break;
+      case xls::Content::EncryptedWorkbook:
+      case xls::Content::EncryptedPackage:
+        throw xlsx::Error(xlsx::ErrorKind::Legacy, "'" + name + "' is encrypted: it opens only with its password.");
+      default:
+        throw xlsx::Error(xlsx::ErrorKind::NotPackage,
+                          "'" + name + "' is not an Excel workbook: it is a compound file without a workbook.");
+    }
+  }
+  *read_only_because = "'" + name + "' is an Excel 97-2003 workbook (.xls), which is read here but not written";
+  return xls::Read(path);
+}
+
 class WorkbooksObject final : public Automation<Workbooks> {
  public:
   explicit WorkbooksObject(App app) : app_(std::move(app)) {}
@@ -213,7 +237,7 @@ class WorkbooksObject final : public Automation<Workbooks> {
       } catch (const std::exception& in_use) {
         state->read_only_because = in_use.what();
       }
-      state->book = xlsx::Workbook::Load(path);
+      state->book = LoadBook(path, name, &state->read_only_because);
       if (state->book->SheetCount() == 0) throw ExcelError(kExcelError, "'" + name + "' has no sheet.");
       state->path = path;
       state->name = name;
