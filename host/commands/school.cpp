@@ -60,10 +60,16 @@ int School(const SchoolOptions& options) {
   driver->SetEcho([](const std::string& line) { std::cout << line << "\n"; });
   forms::ScriptedDriver::Install installed(driver);
 
-  com::ComPtr<excel::_Application> app = excel::CreateApplication();
+  if (!options.file.empty() && !NotLockedElsewhere("school", options.file)) return 2;
+  // An .xls (or .ods) FILE is open in LibreOffice, which writes its format.
+  const FileApplication application(options.file);
+  if (!application.Failure().empty()) {
+    std::cerr << "velmora school: " << options.file << " cannot be opened: " << application.Failure() << "\n";
+    return 2;
+  }
+  com::ComPtr<excel::_Application> app = application.Make();
   workbook::Application excel(app);
   if (!options.file.empty()) {
-    if (!NotLockedElsewhere("school", options.file)) return 2;
     try {
       excel.Open(win::Utf8ToAnsi(options.file));
     } catch (const std::exception& error) {

@@ -4,22 +4,15 @@
 
 #include <stdexcept>
 
+#include "excel/library_folder.h"
+
 namespace excel::preview {
 
 namespace {
 
-// The folder of this library, where the renderer library lies too.
-std::string OwnFolder() {
-  Dl_info info{};
-  if (!::dladdr(reinterpret_cast<const void*>(&RenderPdf), &info) || !info.dli_fname) return {};
-  const std::string self = info.dli_fname;
-  const std::size_t slash = self.rfind('/');
-  return slash == std::string::npos ? std::string() : self.substr(0, slash + 1);
-}
-
 // Loaded once, never unloaded (fontconfig and cairo keep process-wide state).
 RendererEntry LoadRenderer() {
-  const std::string path = OwnFolder() + kRendererLibrary;
+  const std::string path = LibraryFolder() + kRendererLibrary;
   void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!library)
     throw std::runtime_error(std::string("the print renderer cannot be loaded: ") + ::dlerror());

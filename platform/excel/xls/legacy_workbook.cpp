@@ -2,18 +2,11 @@
 
 #include <dlfcn.h>
 
+#include "excel/library_folder.h"
+
 namespace xls {
 
 namespace {
-
-// The folder of this library, where the reader library lies too.
-std::string OwnFolder() {
-  Dl_info info{};
-  if (!::dladdr(reinterpret_cast<const void*>(&Identify), &info) || !info.dli_fname) return {};
-  const std::string self = info.dli_fname;
-  const std::size_t slash = self.rfind('/');
-  return slash == std::string::npos ? std::string() : self.substr(0, slash + 1);
-}
 
 struct Entries {
   IdentifyEntry identify;
@@ -23,7 +16,7 @@ struct Entries {
 // Loaded once, never unloaded (GLib's type system cannot be unloaded).
 const Entries& Reader() {
   static const Entries entries = [] {
-    const std::string path = OwnFolder() + kReaderLibrary;
+    const std::string path = excel::LibraryFolder() + kReaderLibrary;
     void* library = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library)
       throw xlsx::Error(xlsx::ErrorKind::Io,
