@@ -39,7 +39,7 @@ ReturnOpener::~ReturnOpener() {
 
 ReturnOpener::Place ReturnOpener::StandIn() {
   if (!stand_in_) stand_in_.emplace(excel::CreateApplication());
-  return {*stand_in_, false, std::nullopt};
+  return {*stand_in_, false, std::nullopt, {}};
 }
 
 headless::HeadlessOffice& ReturnOpener::Office(const std::string& utf8_file, const FileFormat& format) {
@@ -60,7 +60,7 @@ headless::HeadlessOffice& ReturnOpener::Office(const std::string& utf8_file, con
 
 ReturnOpener::Place ReturnOpener::InOffice(const std::string& utf8_file, const FileFormat& format) {
   Office(utf8_file, format);
-  Place place{*office_excel_, true, std::nullopt};
+  Place place{*office_excel_, true, std::nullopt, format};
   // LibreOffice takes no lock here: the lock of a return it is to write is ours.
   if (access_ == Access::Write) {
     try {
@@ -74,29 +74,37 @@ ReturnOpener::Place ReturnOpener::InOffice(const std::string& utf8_file, const F
 
 ReturnOpener::Place ReturnOpener::PlaceFor(const std::string& utf8_file) {
   const FileFormat format = FormatOf(utf8_file);
-  switch (format.kind) {
-    case ReturnFormat::Xlsx:
-    case ReturnFormat::Unknown: return StandIn();  // the stand-in says what is wrong with it
-    case ReturnFormat::Xls: return access_ == Access::Read ? StandIn() : InOffice(utf8_file, format);
-    case ReturnFormat::Ods:
-    case ReturnFormat::Encrypted: return InOffice(utf8_file, format);
-    case ReturnFormat::Unsupported:
-    case ReturnFormat::NotAWorkbook: break;
-  }
-  throw ReturnNotReadable("'" + BaseName(utf8_file) + "' is " + format.description);
+  Place place = [&] {
+    switch (format.kind) {
+      case ReturnFormat::Xlsx:
+      case ReturnFormat::Unknown: return StandIn();  // the stand-in says what is wrong with it
+      case ReturnFormat::Xls: return access_ == Access::Read ? StandIn() : InOffice(utf8_file, format);
+      case ReturnFormat::Ods:
+      case ReturnFormat::Encrypted: return InOffice(utf8_file, format);
+      case ReturnFormat::Unsupported:
+      case ReturnFormat::NotAWorkbook: break;
+    }
+    throw ReturnNotReadable("'" + BaseName(utf8_file) + "' is " + format.description);
+  }();
+  place.format = format;
+  return place;
+}
+
+std::string ReturnOpener::WhyNotOpened(const std::string& utf8_file, const FileFormat& format,
+                                       const std::string& gbk_description) {
+  if (format.kind == ReturnFormat::Encrypted)
+    return "'" + BaseName(utf8_file) + "' is " + format.description + ", which opens only with its password";
+  return win::AnsiToUtf8(gbk_description);
 }
 
 ReturnOpener::Opened ReturnOpener::Open(const std::string& utf8_file) {
-  const FileFormat format = FormatOf(utf8_file);
   Place place = PlaceFor(utf8_file);
+  const FileFormat format = place.format;
   try {
     workbook::Workbook book = place.excel.Open(win::Utf8ToAnsi(utf8_file));
     return Opened(std::move(place), std::move(book));
   } catch (const std::exception& error) {
-    const std::string why = win::AnsiToUtf8(error.what());
-    if (format.kind == ReturnFormat::Encrypted)
-      throw ReturnNotReadable("'" + BaseName(utf8_file) + "' is " + format.description +
-                              ", which opens only with its password");
+    const std::string why = WhyNotOpened(utf8_file, format, error.what());
     // An .xls the stand-in's reader cannot follow is read by LibreOffice.
     if (format.kind == ReturnFormat::Xls && !place.libre_office) {
       try {
@@ -122,11 +130,9 @@ std::unique_ptr<xlsx::Workbook> ReturnOpener::ReadAsXlsx(const std::string& utf8
       headless::HeadlessOffice& office = Office(utf8_file, format);
       try {
         return xlsx::Workbook::LoadFromMemory(office.SaveAsXlsx(utf8_file), BaseName(utf8_file));
-      } catch (const std::exception& error) {
-        throw ReturnNotReadable(format.kind == ReturnFormat::Encrypted
-                                    ? "'" + BaseName(utf8_file) + "' is " + format.description +
-                                          ", which opens only with its password"
-                                    : std::string(error.what()));
+      } catch (const std::exception& error) {  // UTF-8 already
+        throw ReturnNotReadable(format.kind == ReturnFormat::Encrypted ? WhyNotOpened(utf8_file, format, "")
+                                                                       : std::string(error.what()));
       }
     }
     case ReturnFormat::Unsupported:

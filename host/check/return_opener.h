@@ -61,6 +61,7 @@ class ReturnOpener {
     workbook::Application excel;
     bool libre_office = false;
     std::optional<win::DocumentLock> lock;
+    FileFormat format;  // what the file holds
   };
 
   // A return open and active in its application; closed without saving
@@ -100,6 +101,12 @@ class ReturnOpener {
   // format as LibreOffice saves it as .xlsx. Throws ReturnNotReadable, and
   // xlsx::Error for an .xlsx that cannot be read.
   std::unique_ptr<xlsx::Workbook> ReadAsXlsx(const std::string& utf8_file);
+
+  // Why the file could not be opened where PlaceFor put it (UTF-8): the
+  // application's description (GBK), or what the file is when that says
+  // more (an encrypted one: "… which opens only with its password").
+  static std::string WhyNotOpened(const std::string& utf8_file, const FileFormat& format,
+                                  const std::string& gbk_description);
 
   // Whether a LibreOffice has been started (for the reports' timings).
   bool OfficeStarted() const { return office_ != nullptr; }

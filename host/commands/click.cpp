@@ -46,8 +46,8 @@ int Click(const std::string& target, const std::string& file, const std::string&
       com::ComPtr<excel::_Application> app(excel.Application());
       workbook::Application(app).Open(win::Utf8ToAnsi(file));
     } catch (const std::exception& error) {
-      std::cerr << "velmora click: " << file
-                << " cannot be opened: " << win::AnsiToUtf8(error.what()) << "\n";
+      std::cerr << "velmora click: " << file << " cannot be opened: " << application.WhyNotOpened(error.what())
+                << "\n";
       return 1;
     }
   }

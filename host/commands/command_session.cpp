@@ -26,13 +26,17 @@ bool NotLockedElsewhere(const std::string& command, const std::string& file) {
   return false;
 }
 
-FileApplication::FileApplication(const std::string& utf8_file) {
+FileApplication::FileApplication(const std::string& utf8_file) : file_(utf8_file) {
   if (utf8_file.empty()) return;
   try {
     place_.emplace(opener_.PlaceFor(utf8_file));
   } catch (const std::exception& error) {  // UTF-8
     failure_ = error.what();
   }
+}
+
+std::string FileApplication::WhyNotOpened(const std::string& gbk_description) const {
+  return check::ReturnOpener::WhyNotOpened(file_, place_ ? place_->format : check::FileFormat{}, gbk_description);
 }
 
 com::ComPtr<excel::_Application> FileApplication::Make() const {
@@ -57,7 +61,7 @@ std::optional<workbook::Workbook> CommandSession::Open() {
   try {
     return excel_.Open(win::Utf8ToAnsi(file_));
   } catch (const std::exception& error) {
-    Fail(file_ + " cannot be opened: " + win::AnsiToUtf8(error.what()));
+    Fail(file_ + " cannot be opened: " + application_.WhyNotOpened(error.what()));
     return std::nullopt;
   }
 }

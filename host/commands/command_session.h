@@ -37,9 +37,13 @@ class FileApplication {
   com::ComPtr<excel::_Application> Make() const;
   // Why the file cannot be opened (UTF-8), or nothing.
   const std::string& Failure() const { return failure_; }
+  // Why the application could not open it, from its description (GBK):
+  // what is told to the user (UTF-8).
+  std::string WhyNotOpened(const std::string& gbk_description) const;
 
  private:
   check::ReturnOpener opener_{check::ReturnOpener::Access::Write};
+  std::string file_;
   std::optional<check::ReturnOpener::Place> place_;
   std::string failure_;
 };

@@ -73,8 +73,8 @@ int School(const SchoolOptions& options) {
     try {
       excel.Open(win::Utf8ToAnsi(options.file));
     } catch (const std::exception& error) {
-      std::cerr << "velmora school: " << options.file
-                << " cannot be opened: " << win::AnsiToUtf8(error.what()) << "\n";
+      std::cerr << "velmora school: " << options.file << " cannot be opened: "
+                << application.WhyNotOpened(error.what()) << "\n";
       return 2;
     }
   }

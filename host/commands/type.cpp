@@ -8,6 +8,7 @@
 // protected sheet's locked cells, and no data validation is judged (as for
 // automation).
 #include <iostream>
+#include <optional>
 
 #include "../command_registry.h"
 #include "com/activation.h"
@@ -40,9 +41,16 @@ int TypeInOffice(const std::string& file, const std::string& sheet, const std::s
     std::cerr << "velmora: " << file << " cannot be opened: " << application.Failure() << "\n";
     return 1;
   }
+  const workbook::Application excel(application.Make());
+  std::optional<workbook::Workbook> opened;
   try {
-    const workbook::Application excel(application.Make());
-    const workbook::Workbook book = excel.Open(win::Utf8ToAnsi(file));
+    opened.emplace(excel.Open(win::Utf8ToAnsi(file)));
+  } catch (const std::exception& error) {
+    std::cerr << "velmora: " << file << " cannot be opened: " << application.WhyNotOpened(error.what()) << "\n";
+    return 1;
+  }
+  try {
+    const workbook::Workbook& book = *opened;
     com::ComPtr<excel::Sheets> sheets;
     workbook::Check(book.Get()->get_Worksheets(sheets.Put()));
     com::ComPtr<excel::_Worksheet> target;

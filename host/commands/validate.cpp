@@ -124,7 +124,8 @@ int Validate(const std::string& file, int pick, bool json) {
   try {
     book = excel.Open(win::Utf8ToAnsi(file));
   } catch (const std::exception& error) {
-    std::cerr << "velmora validate: " << file << " cannot be opened: " << win::AnsiToUtf8(error.what()) << "\n";
+    std::cerr << "velmora validate: " << file << " cannot be opened: " << application.WhyNotOpened(error.what())
+              << "\n";
     return 2;
   }
   if (!host.CommandBars().Click("校验1").found) {

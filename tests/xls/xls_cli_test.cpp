@@ -146,6 +146,10 @@ TEST_F(XlsCli, CheckListsEveryReturnOfAFolderWithItsVerdictOrWhyNot) {
             "which opens only with its password");
   EXPECT_NE(entries.at("damaged.xls")["error"].get<std::string>().find("cannot be opened: 'damaged.xls'"),
             std::string::npos);
+  // The commands say the same of it.
+  const CommandOutcome run = Run("validate '" + dir_ + "/in/encrypted.xls'");
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.out.find("which opens only with its password"), std::string::npos) << run.out;
 }
 
 TEST_F(XlsCli, ASchoolsWorkOnAnXlsKeepsItAnXlsWithItsProtection) {
