@@ -80,6 +80,9 @@ FileFormat CompoundFormat(const std::string& path) {
 }  // namespace
 
 FileFormat FormatOf(const std::string& path) {
+  // A FIFO or a device is never opened here: reading it could block.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return {ReturnFormat::Unknown, "not a regular file"};
   std::ifstream file(path, std::ios::binary);
   if (!file) return {ReturnFormat::Unknown, std::string("a file that cannot be read (") + std::strerror(errno) + ")"};
   std::array<char, 8> head{};

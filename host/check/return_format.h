@@ -30,7 +30,7 @@ struct FileFormat {
   std::string description;
 };
 
-// Never throws.
+// Never throws; never opens what is not a regular file (a FIFO could block).
 FileFormat FormatOf(const std::string& path);
 
 // A spreadsheet's file name (.xlsx, .xlsm, .xltx, .xltm, .xls, .xlt, .xlsb,
