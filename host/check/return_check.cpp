@@ -72,6 +72,8 @@ ReturnReport ReturnChecker::Check(const std::string& utf8_file) {
   } catch (const std::exception& error) {
     report.verdict = Verdict::Error;
     report.error = Utf8(error.what());
+    if (opened->InLibreOffice() && opener_.OfficeEnded())
+      report.error = "LibreOffice ended while it had this return open (" + report.error + ")";
   }
   return report;
 }

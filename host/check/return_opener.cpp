@@ -43,6 +43,10 @@ ReturnOpener::Place ReturnOpener::StandIn() {
 }
 
 headless::HeadlessOffice& ReturnOpener::Office(const std::string& utf8_file, const FileFormat& format) {
+  if (office_ && !office_->Running()) {  // it ended (a return made it crash): a new one for the next returns
+    office_excel_.reset();
+    office_.reset();
+  }
   if (!office_ && office_failure_.empty()) {
     try {
       office_ = headless::HeadlessOffice::Start();
@@ -57,6 +61,8 @@ headless::HeadlessOffice& ReturnOpener::Office(const std::string& utf8_file, con
                             office_failure_);
   return *office_;
 }
+
+bool ReturnOpener::OfficeEnded() const { return office_ && !office_->Running(); }
 
 ReturnOpener::Place ReturnOpener::InOffice(const std::string& utf8_file, const FileFormat& format) {
   Office(utf8_file, format);

@@ -15,7 +15,8 @@
 // their formats or the sheets' protection; ReadAsXlsx gives all of it.
 //
 // LibreOffice runs headless (host/headless), started for the first return
-// that needs it and kept for the next ones until the opener goes. It takes
+// that needs it and kept for the next ones until the opener goes (a new one
+// is started when it has ended by itself, after a crash). It takes
 // no edit lock of its own: to write, the opener holds the return's lock
 // (.~lock.NAME#, platform/win/document_lock.h) for it, as the stand-in
 // holds it for the workbooks it opens.
@@ -108,8 +109,8 @@ class ReturnOpener {
   static std::string WhyNotOpened(const std::string& utf8_file, const FileFormat& format,
                                   const std::string& gbk_description);
 
-  // Whether a LibreOffice has been started (for the reports' timings).
-  bool OfficeStarted() const { return office_ != nullptr; }
+  // Whether the LibreOffice started here has ended by itself (a crash).
+  bool OfficeEnded() const;
 
  private:
   Place StandIn();

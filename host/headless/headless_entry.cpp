@@ -70,7 +70,7 @@ struct TemporaryFile {
   explicit TemporaryFile(const char* ending) {
     static std::atomic<int> count{0};
     path = (std::filesystem::temp_directory_path() /
-            ("velmora-office-copy-" + std::to_string(::getpid()) + "-" + std::to_string(++count) + ending))
+            ("velmora-headless-copy-" + std::to_string(::getpid()) + "-" + std::to_string(++count) + ending))
                .string();
   }
   ~TemporaryFile() {
@@ -105,6 +105,7 @@ class Office final : public HeadlessOffice {
     return Translated([&] { return StoredAsXlsx(file); });
   }
   int Pid() const override { return process_.Pid(); }
+  bool Running() override { return process_.Running(); }
 
  private:
   std::string StoredAsXlsx(const std::string& file) {

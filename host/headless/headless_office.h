@@ -46,6 +46,8 @@ class HeadlessOffice {
   virtual std::string SaveAsXlsx(const std::string& file) = 0;
   // The process id of soffice.bin.
   virtual int Pid() const = 0;
+  // False once LibreOffice has ended by itself (a crash).
+  virtual bool Running() = 0;
 };
 
 // The file name of the library and the one function it exports: a started

@@ -60,15 +60,22 @@ Reference<XComponentContext> LocalContext() {
   return context;
 }
 
-// Folders this process's earlier offices left (a run killed before it could
-// remove them) are removed when their process is gone.
+constexpr char kProfilePrefix[] = "velmora-headless-";  // then the pid, "-" and mkdtemp's six characters
+
+// Folders that offices of processes now gone left (a run killed before it
+// could remove them) are removed: only names of exactly this form.
 void RemoveStaleProfiles(const fs::path& parent) {
   std::error_code ec;
   for (const fs::directory_entry& entry : fs::directory_iterator(parent, ec)) {
     const std::string name = entry.path().filename().string();
-    if (name.rfind("velmora-office-", 0) != 0) continue;
-    const int pid = std::atoi(name.c_str() + std::strlen("velmora-office-"));
-    if (pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ec);
+    if (name.rfind(kProfilePrefix, 0) != 0) continue;
+    const std::string rest = name.substr(std::strlen(kProfilePrefix));
+    const std::size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string::npos || rest.size() != dash + 7 ||
+        rest.find_first_not_of("0123456789") != dash)
+      continue;
+    const long pid = std::stol(rest.substr(0, dash));
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) fs::remove_all(entry.path(), ec);
   }
 }
 
@@ -79,7 +86,7 @@ OfficeProcess::OfficeProcess() {
     throw std::runtime_error(std::string("LibreOffice is not installed (no soffice.bin in ") + kProgramFolder + ")");
   const fs::path temp = fs::temp_directory_path();
   RemoveStaleProfiles(temp);
-  std::string folder = (temp / ("velmora-office-" + std::to_string(::getpid()) + "-XXXXXX")).string();
+  std::string folder = (temp / (kProfilePrefix + std::to_string(::getpid()) + "-XXXXXX")).string();
   if (!::mkdtemp(folder.data())) throw std::runtime_error("no folder can be made for LibreOffice's user installation");
   profile_ = folder;
   try {
@@ -159,6 +166,18 @@ void OfficeProcess::Connect() {
                                  " s");
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+  }
+}
+
+bool OfficeProcess::Running() {
+  int status = 0;
+  if (pid_ > 0 && ::waitpid(pid_, &status, WNOHANG) == pid_) pid_ = -1;
+  if (pid_ <= 0) return false;
+  try {  // a process on its way out has lost its bridge before it can be reaped
+    context_->getServiceManager();
+    return true;
+  } catch (const css::uno::RuntimeException&) {
+    return false;
   }
 }
 

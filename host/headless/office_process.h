@@ -34,6 +34,9 @@ class OfficeProcess {
     return context_;
   }
   pid_t Pid() const { return pid_; }
+  // False once soffice.bin has ended (a crash; it is then reaped) or its
+  // bridge is gone.
+  bool Running();
   void Stop();
 
  private:

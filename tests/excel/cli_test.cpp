@@ -33,12 +33,12 @@ TEST(Cli, ShowJson) {
     EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "\n" << r.out;
 }
 
-TEST(Cli, ShowRefusesALegacyWorkbook) {
+TEST(Cli, ShowRefusesADamagedLegacyWorkbook) {
   std::string dir = testzip::TempDir();
   testzip::WriteFile(dir + "/old.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(512, '\0'));
   CliRun r = Velmora("show " + dir + "/old.xls");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("save it as an Excel workbook (.xlsx) first"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("'old.xls' is a damaged compound file"), std::string::npos) << r.out;
 }
 
 TEST(Cli, TypeIsRefusedOnALockedCellAndLeavesTheFile) {

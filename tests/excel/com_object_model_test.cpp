@@ -150,8 +150,9 @@ TEST_F(ObjectModel, RefusesAsExcel) {
   ComPtr<_Workbook> again;
   EXPECT_NE(Failure(Open(path_, again.Put())).find("is already open"), std::string::npos);
   EXPECT_NE(Failure(Open(dir_ + "/missing.xlsx", again.Put())).find("could not be found"), std::string::npos);
+  // A compound file's signature and nothing readable after it: an .xls that is damaged.
   testzip::WriteFile(dir_ + "/old.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(512, '\0'));
-  EXPECT_NE(Failure(Open(dir_ + "/old.xls", again.Put())).find("(.xlsx) first"), std::string::npos);
+  EXPECT_NE(Failure(Open(dir_ + "/old.xls", again.Put())).find("'old.xls' is damaged"), std::string::npos);
 }
 
 TEST_F(ObjectModel, ProtectedWritesBetweenUnprotectAndProtect) {

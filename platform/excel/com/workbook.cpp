@@ -181,9 +181,12 @@ std::unique_ptr<xlsx::Workbook> LoadBook(const std::string& path, const std::str
       case xls::Content::EncryptedWorkbook:
       case xls::Content::EncryptedPackage:
         throw xlsx::Error(xlsx::ErrorKind::Legacy, "'" + name + "' is encrypted: it opens only with its password.");
-      default:
+      case xls::Content::OtherCompoundFile:
         throw xlsx::Error(xlsx::ErrorKind::NotPackage,
                           "'" + name + "' is not an Excel workbook: it is a compound file without a workbook.");
+      case xls::Content::NoCompoundFile:
+        throw xlsx::Error(xlsx::ErrorKind::NotPackage,
+                          "'" + name + "' is damaged: it begins as a compound file but cannot be read as one.");
     }
   }
   *read_only_because = "'" + name + "' is an Excel 97-2003 workbook (.xls), which is read here but not written";
