@@ -17,7 +17,7 @@
 
 #include "com/error_info.h"
 #include "com/variant.h"
-#include "excel/com/excel.h"
+#include "excel/com/application.h"
 #include "excel/xls/legacy_workbook.h"
 #include "excel/xlsx/model.h"
 #include "tests/support/file_bytes.h"
