@@ -1,10 +1,10 @@
 #pragma once
 // A LibreOffice without a window for the command line: soffice.bin started
-// headless with a user installation of its own (a temporary folder, made
-// from a prepared copy so that it starts warm), reached over a pipe of its
-// own (URP), and the spreadsheet object model over its documents
-// (excel::uno). It is stopped (terminated, then killed by its process id)
-// when the object goes, and it dies with the process that started it.
+// headless with a user installation of its own (a temporary folder with
+// the settings it needs), reached over a pipe of its own (URP), and the
+// spreadsheet object model over its documents (excel::uno). It is stopped
+// (terminated, then killed by its process id) when the object goes, and it
+// dies with the process that started it.
 //
 // Everything that touches UNO lives in libvelmora_headless.so beside the
 // executable, loaded by Start on first use: a command that meets no such
