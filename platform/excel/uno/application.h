@@ -25,4 +25,16 @@ namespace excel::uno {
 com::ComPtr<excel::_Application> CreateApplication(
     const com::sun::star::uno::Reference<com::sun::star::uno::XComponentContext>& context);
 
+// A command of the add-in runs from BeginCommand to EndCommand: within it,
+// Workbook.Save is put off until the workbook can be seen (LibreOffice's
+// export is slow, and saves with nothing seen between them become one; see
+// changes.h). The host calls StorePutOffSaves before a dialog or message box
+// of the command comes up; EndCommand stores what is left. Both raise
+// ExcelError or std::exception when a workbook cannot be stored (its save is
+// not tried again). Outside a command a save is carried out at once. They
+// do nothing for an Application of another kind.
+void BeginCommand(excel::_Application* app);
+void StorePutOffSaves(excel::_Application* app);
+void EndCommand(excel::_Application* app);
+
 }  // namespace excel::uno

@@ -40,6 +40,8 @@ struct BookState {
   Reference<css::sheet::XSpreadsheetDocument> doc;
   Reference<css::lang::XEventListener> watch;
   std::atomic<bool> open{true};
+  // A Workbook.Save put off until the workbook can be seen (changes.h).
+  bool save_put_off = false;
 };
 using Book = std::shared_ptr<BookState>;
 
@@ -53,6 +55,7 @@ struct SheetState {
   std::optional<bool> drawing_objects, scenarios;  // as last protected through this application
   std::optional<int> enable_selection;             // as last set while the sheet was not protected
   bool very_hidden = false;
+  bool shown_from_hidden = false;  // made visible through this application, hidden before
 };
 
 struct AppState {
@@ -62,6 +65,8 @@ struct AppState {
   ComPtr<com::IDispatch> command_bars;
   std::vector<Book> books;
   std::vector<SheetState> sheets;
+  int undo_steps = -1;  // LibreOffice's undo steps, once read (changes.cpp)
+  int commands = 0;     // commands of the add-in running (BeginCommand)
 
   // The state of a document (watched for its disposal from now on).
   Book BookOf(const Reference<css::sheet::XSpreadsheetDocument>& doc);

@@ -1,0 +1,120 @@
+// The undo list after a change, and the saves put off (changes.h).
+#include "excel/uno/changes.h"
+
+#include <com/sun/star/beans/NamedValue.hpp>
+#include <com/sun/star/beans/XPropertySet.hpp>
+#include <com/sun/star/configuration/theDefaultProvider.hpp>
+#include <com/sun/star/document/XUndoManager.hpp>
+#include <com/sun/star/document/XUndoManagerSupplier.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
+#include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/util/XModifiable.hpp>
+
+#include <unistd.h>
+
+namespace excel::uno {
+
+using namespace css::uno;
+
+namespace {
+
+// The most changes kept after a save put off; one more stores it first.
+// LibreOffice keeps 100 undo steps unless told otherwise.
+constexpr sal_Int32 kMostChangesKept = 40;
+
+Reference<css::document::XUndoManager> UndoOf(const Book& book) {
+  return Reference<css::document::XUndoManagerSupplier>(book->doc, UNO_QUERY_THROW)
+      ->getUndoManager();
+}
+
+sal_Int32 ChangesKept(const Reference<css::document::XUndoManager>& undo) {
+  return undo->getAllUndoActionTitles().getLength();
+}
+
+// LibreOffice's undo steps (Tools > Options > Memory); 100 when they cannot be read.
+sal_Int32 UndoSteps(const App& app) {
+  if (app->undo_steps < 0) {
+    app->undo_steps = 100;
+    try {
+      Any path;
+      path <<= css::beans::NamedValue("nodepath", Any(OUString("/org.openoffice.Office.Common/Undo")));
+      Reference<css::beans::XPropertySet> undo(
+          css::configuration::theDefaultProvider::get(app->context)
+              ->createInstanceWithArguments("com.sun.star.configuration.ConfigurationAccess",
+                                            Sequence<Any>(&path, 1)),
+          UNO_QUERY_THROW);
+      undo->getPropertyValue("Steps") >>= app->undo_steps;
+    } catch (const Exception&) {
+    }
+  }
+  return app->undo_steps;
+}
+
+// Whether LibreOffice can store the document over its file now.
+void CheckStorable(const Book& book) {
+  Reference<css::frame::XStorable> storable(book->doc, UNO_QUERY_THROW);
+  if (!storable->hasLocation() || storable->isReadonly() ||
+      access(PathOf(storable->getLocation()).c_str(), W_OK) != 0)
+    throw ExcelError(kExcelError, MethodFailed("Save", "Workbook"));
+}
+
+void Store(const Book& book) {
+  CheckStorable(book);
+  // In the format it was loaded from: an .xlsx stays an .xlsx.
+  Reference<css::frame::XStorable>(book->doc, UNO_QUERY_THROW)->store();
+}
+
+}  // namespace
+
+void BeforeChange(const Book& book) {
+  if (book->save_put_off && ChangesKept(UndoOf(book)) >= kMostChangesKept) StorePutOff(book);
+}
+
+void AfterChange(const Book& book) noexcept {
+  if (!book || !book->open || book->save_put_off) return;
+  try {
+    UndoOf(book)->clear();
+  } catch (const Exception&) {
+    // an undo context the user opened: nothing of ours is in it
+  }
+}
+
+void PutOffSave(const App& app, const Book& book) {
+  CheckStorable(book);
+  Reference<css::document::XUndoManager> undo = UndoOf(book);
+  // Outside a command, and what the undo list cannot take back, is stored at once.
+  if (app->commands == 0 || undo->isLocked() || UndoSteps(app) <= kMostChangesKept) {
+    StoreNow(book);
+    return;
+  }
+  undo->clear();  // everything until now goes into this save
+  book->save_put_off = true;
+}
+
+void StorePutOff(const Book& book) {
+  if (!book->save_put_off || !book->open) return;
+  book->save_put_off = false;
+  Reference<css::document::XUndoManager> undo = UndoOf(book);
+  const sal_Int32 later = ChangesKept(undo);
+  for (sal_Int32 i = 0; i < later; ++i) undo->undo();
+  struct Redo {
+    const Reference<css::document::XUndoManager>& undo;
+    sal_Int32 count;
+    ~Redo() {
+      try {
+        for (sal_Int32 i = 0; i < count && undo->isRedoPossible(); ++i) undo->redo();
+        undo->clear();
+      } catch (const Exception&) {
+      }
+    }
+  } redo{undo, later};
+  Store(book);
+}
+
+void StoreNow(const Book& book) {
+  StorePutOff(book);
+  Store(book);
+  AfterChange(book);
+}
+
+}  // namespace excel::uno
