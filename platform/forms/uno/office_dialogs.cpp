@@ -230,6 +230,32 @@ void AnswerFilePicker(const Reference<css::uno::XComponentContext>& context,
 OfficeDialogs::OfficeDialogs(const Reference<css::uno::XComponentContext>& context, ParentWindow parent)
     : context_(context), parent_(std::move(parent)) {}
 
+class OfficeDialogs::Up {
+ public:
+  Up(OfficeDialogs& dialogs) : dialogs_(dialogs) {
+    if (dialogs_.showing_) dialogs_.showing_(true);
+    dialogs_.up_.emplace_back();
+  }
+  ~Up() {
+    dialogs_.up_.pop_back();
+    if (dialogs_.showing_) dialogs_.showing_(false);
+  }
+  // The window that is up, once there is one.
+  void Is(const Reference<css::uno::XInterface>& window) { dialogs_.up_.back() = window; }
+
+ private:
+  OfficeDialogs& dialogs_;
+};
+
+void OfficeDialogs::BringToFront() const {
+  for (auto it = up_.rbegin(); it != up_.rend(); ++it) {
+    Reference<css::awt::XTopWindow> top(*it, UNO_QUERY);
+    if (!top.is()) continue;
+    top->toFront();
+    return;
+  }
+}
+
 
 Reference<css::awt::XWindowPeer> OfficeDialogs::Parent() const {
   if (!shown_.empty()) return shown_.back();
@@ -237,8 +263,10 @@ Reference<css::awt::XWindowPeer> OfficeDialogs::Parent() const {
 }
 
 void OfficeDialogs::ShowModal(ModalSession& session) {
+  Up up(*this);
   try {
     FormDialog dialog(context_, Parent(), session);
+    up.Is(dialog.Peer());
     const FormView shown = session.View();
     // What comes up while it is shown (a message box, another form) belongs to it.
     shown_.push_back(dialog.Peer());
@@ -264,10 +292,12 @@ void OfficeDialogs::ShowModal(ModalSession& session) {
 }
 
 ui::Answer OfficeDialogs::MessageBox(const std::string& text, const std::string& caption, ui::Buttons buttons) {
+  Up up(*this);
   Reference<css::awt::XMessageBoxFactory> factory(css::awt::Toolkit::create(context_), UNO_QUERY_THROW);
   Reference<css::awt::XMessageBox> box = factory->createMessageBox(
       Parent(), css::awt::MessageBoxType_MESSAGEBOX, BoxButtons(buttons), Utf8ToOUString(caption),
       Utf8ToOUString(text));
+  up.Is(box);
   Post(context_, [&] {
     ProcessToIdle(context_);
     NotifyShown({ShownDialog::Kind::MessageBox, "message box", caption, {}});
@@ -283,6 +313,7 @@ ui::Answer OfficeDialogs::MessageBox(const std::string& text, const std::string&
 
 std::optional<std::string> OfficeDialogs::ExecuteSaveDialog(const SaveDialogRequest& request) {
   namespace D = css::ui::dialogs;
+  Up up(*this);
   // The simple picker: LibreOffice's automatic extension would add the
   // filter's to a name that has another ("new.xlsx.xls"); the add-in's
   // default extension is added by the save dialog when the name has none.
