@@ -3,8 +3,12 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <com/sun/star/awt/Key.hpp>
+#include <com/sun/star/awt/KeyEvent.hpp>
+#include <com/sun/star/awt/KeyModifier.hpp>
 #include <com/sun/star/awt/Toolkit.hpp>
 #include <com/sun/star/awt/XToolkitExperimental.hpp>
+#include <com/sun/star/awt/XToolkitRobot.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XDispatchProvider.hpp>
@@ -20,6 +24,7 @@
 #include <thread>
 
 #include "host/app/changed_workbooks.h"
+#include "key_names.h"
 #include "office_session.h"
 #include "office_walk.h"
 #include "platform/office/uno/uno_text.h"
@@ -30,9 +35,17 @@ extern char** environ;
 namespace css = ::com::sun::star;
 using css::uno::Reference;
 using css::uno::UNO_QUERY;
+using css::uno::UNO_QUERY_THROW;
 using ::rtl::OUString;
 
 namespace velmora::office_host {
+
+static_assert(key::kA == css::awt::Key::A && key::kNum0 == css::awt::Key::NUM0 &&
+              key::kF1 == css::awt::Key::F1 && key::kDown == css::awt::Key::DOWN &&
+              key::kPageDown == css::awt::Key::PAGEDOWN && key::kReturn == css::awt::Key::RETURN &&
+              key::kDelete == css::awt::Key::DELETE);
+static_assert(key::kShift == css::awt::KeyModifier::SHIFT &&
+              key::kCtrl == css::awt::KeyModifier::MOD1 && key::kAlt == css::awt::KeyModifier::MOD2);
 
 namespace {
 
@@ -125,6 +138,7 @@ std::unique_ptr<OfficeJob> OfficeJob::FromEnvironment() {
     job->screenshot_ = request.value("screenshot", "");
     job->dialog_screenshots_ = request.value("dialog_screenshots", "");
     job->json_ = request.value("json", false);
+    job->keys_ = request.value("keys", "");
     job->started_ms_ = request.value("started_ms", 0LL);
     const std::string answers = request.value("answers", "");
     if (!answers.empty()) job->answers_ = forms::ReadAnswersFile(answers);
@@ -205,6 +219,7 @@ int OfficeJob::Click(OfficeSession& session, const Reference<css::uno::XComponen
        << (result.sinks_called == 1 ? " sink" : " sinks") << " called)\n";
   if (session.Answers() && session.Answers()->PendingAnswers() > 0)
     out_ << session.Answers()->PendingAnswers() << " answers left unused\n";
+  if (!keys_.empty()) TypeKeys(context, frame);
   const bool saved =
       host::SaveChangedWorkbooks(session.Host().Application(), "office click", out_, err_);
   if (!screenshot_.empty()) Screenshot(context);
@@ -233,6 +248,26 @@ void OfficeJob::Screenshot(const Reference<css::uno::XComponentContext>& context
   if (toolkit.is()) toolkit->processEventsToIdle();
   if (!RunProgram({"import", "-window", "root", screenshot_}, std::chrono::seconds(30)))
     err_ << "velmora office click: the screenshot " << screenshot_ << " could not be taken\n";
+}
+
+void OfficeJob::TypeKeys(const Reference<css::uno::XComponentContext>& context,
+                         const Reference<css::frame::XFrame>& frame) {
+  Reference<css::frame::XFrame> front =
+      css::frame::Desktop::create(context)->getCurrentFrame();
+  if (!front.is()) front = frame;
+  Reference<css::awt::XToolkitRobot> robot(css::awt::Toolkit::create(context), UNO_QUERY_THROW);
+  Reference<css::awt::XToolkitExperimental> toolkit(robot, UNO_QUERY_THROW);
+  for (const NamedKey& named : ParseKeys(keys_)) {
+    css::awt::KeyEvent key;
+    key.Source = front->getContainerWindow();
+    key.KeyCode = static_cast<sal_Int16>(named.code);
+    key.Modifiers = static_cast<sal_Int16>(named.modifiers);
+    key.KeyChar = named.character;
+    robot->keyPress(key);
+    robot->keyRelease(key);
+    toolkit->processEventsToIdle();
+    out_ << "key " << named.name << "\n";
+  }
 }
 
 int OfficeJob::Toolbars(OfficeSession& session, const Reference<css::frame::XFrame>& frame) {

@@ -10,7 +10,7 @@
 //
 // job.json: {"command": "click"|"toolbars"|"demo", "target": CAPTION-OR-TAG, "json": BOOL,
 //            "answers": PATH, "screenshot": PATH, "dialog_screenshots": DIR,
-//            "started_ms": MS}
+//            "keys": "ctrl+z ...", "started_ms": MS}
 // (started_ms: when the command started soffice, milliseconds of the
 // system clock); "demo" reads its own fields (office_walk.h).
 #include <com/sun/star/frame/XFrame.hpp>
@@ -62,9 +62,13 @@ class OfficeJob {
                const ::com::sun::star::uno::Reference<::com::sun::star::frame::XFrame>& frame);
   void Screenshot(
       const ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext>& context);
+  // The job's keys typed into the window of the document in front.
+  void TypeKeys(
+      const ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext>& context,
+      const ::com::sun::star::uno::Reference<::com::sun::star::frame::XFrame>& frame);
 
   std::filesystem::path dir_;
-  std::string command_, target_, screenshot_, dialog_screenshots_;
+  std::string command_, target_, screenshot_, dialog_screenshots_, keys_;
   long long started_ms_ = 0;
   std::vector<forms::AnswerLine> answers_;
   std::ofstream out_, err_;
