@@ -16,34 +16,16 @@
 #include <iostream>
 
 #include "../command_registry.h"
-#include "addin/workbook/excel_ops.h"
-#include "command_session.h"
 #include "host/office/key_names.h"
 #include "office.h"
-#include "platform/win/code_page.h"
 
 namespace velmora::cli {
 namespace {
 
-// Whether velmora click could open the file: it is opened and closed again
-// as velmora click opens it (the stand-in's Workbooks.Open), and refused in
-// its words when it cannot be.
-bool OpensAsInClick(const std::string& file) {
-  try {
-    // Closed, and its edit lock let go, as the objects go.
-    workbook::Application(excel::CreateApplication()).Open(win::Utf8ToAnsi(file));
-    return true;
-  } catch (const std::exception& error) {
-    std::cerr << "velmora office click: " << file
-              << " cannot be opened: " << win::AnsiToUtf8(error.what()) << "\n";
-    return false;
-  }
-}
-
 int OfficeClick(const std::string& target, const std::string& file, const std::string& answers,
                 const std::string& screenshot, const std::string& dialog_screenshots,
                 const std::string& keys, bool timings) {
-  if (!NotLockedElsewhere("office click", file) || !OpensAsInClick(file)) return 1;
+  if (!OfficeCanTake("office click", file)) return 1;
   nlohmann::json job{{"command", "click"}, {"target", target}};
   if (!keys.empty()) {
     try {

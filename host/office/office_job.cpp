@@ -23,7 +23,9 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "addin/workbook/excel_ops.h"
 #include "host/app/changed_workbooks.h"
+#include "host/app/print_sheet.h"
 #include "key_names.h"
 #include "office_session.h"
 #include "office_walk.h"
@@ -142,6 +144,14 @@ std::unique_ptr<OfficeJob> OfficeJob::FromEnvironment() {
     job->started_ms_ = request.value("started_ms", 0LL);
     const std::string answers = request.value("answers", "");
     if (!answers.empty()) job->answers_ = forms::ReadAnswersFile(answers);
+    if (job->command_ == "print") {
+      // As velmora print answers the print settings.
+      const std::string paper = request.value("paper", "A4");
+      job->answers_ = forms::ParseAnswers(paper == "cancel" ? "click btn_Cancel\n"
+                                                            : "pick cbb_PaperSize " + paper +
+                                                                  "\nclick btn_OK\n");
+      job->pdf_ = request.value("pdf", "");
+    }
   } catch (const std::exception& error) {
     job->err_ << "velmora office: the job in " << dir << " cannot be read: " << error.what()
               << "\n";
@@ -159,6 +169,8 @@ void OfficeJob::Run(OfficeSession& session, const Reference<css::uno::XComponent
   try {
     if (command_ == "click")
       status = Click(session, context, frame);
+    else if (command_ == "print")
+      status = Print(session, context, frame);
     else if (command_ == "toolbars")
       status = Toolbars(session, frame);
     else if (command_ == "demo")
@@ -180,14 +192,15 @@ void OfficeJob::Run(OfficeSession& session, const Reference<css::uno::XComponent
   Terminate(context);
 }
 
-int OfficeJob::Click(OfficeSession& session, const Reference<css::uno::XComponentContext>& context,
-                     const Reference<css::frame::XFrame>& frame) {
-  out_ << "click " << target_ << "\n";
-  office::FoundButton found = session.Host().CommandBars().Find(target_);
+const office::FoundButton* OfficeJob::Dispatch(
+    OfficeSession& session, const Reference<css::uno::XComponentContext>& context,
+    const Reference<css::frame::XFrame>& frame, const std::string& target,
+    office::FoundButton& found) {
+  found = session.Host().CommandBars().Find(target);
+  const std::string who = "velmora office " + command_;
   if (!found.identity) {
-    err_ << "velmora office click: no visible button has the tag or caption \"" << target_
-         << "\"\n";
-    return 1;
+    err_ << who << ": no visible button has the tag or caption \"" << target << "\"\n";
+    return nullptr;
   }
   const std::u16string command = session.Commands().CommandOf(found.identity);
   const std::string command_utf8 = win::WideToUtf8(command);
@@ -195,8 +208,8 @@ int OfficeJob::Click(OfficeSession& session, const Reference<css::uno::XComponen
   bool shown = false;
   for (const auto& bar : window->Read()) shown = shown || FindCommand(bar.items, command_utf8);
   if (!shown) {
-    err_ << "velmora office click: LibreOffice's window shows no entry for " << found.path << "\n";
-    return 1;
+    err_ << who << ": LibreOffice's window shows no entry for " << found.path << "\n";
+    return nullptr;
   }
   // The dispatch a user's click on the toolbar button or menu entry takes.
   css::util::URL url;
@@ -205,15 +218,23 @@ int OfficeJob::Click(OfficeSession& session, const Reference<css::uno::XComponen
   Reference<css::frame::XDispatchProvider> provider(frame, UNO_QUERY);
   Reference<css::frame::XDispatch> dispatch = provider->queryDispatch(url, "", 0);
   if (!dispatch.is()) {
-    err_ << "velmora office click: LibreOffice has no handler for " << command_utf8
+    err_ << who << ": LibreOffice has no handler for " << command_utf8
          << " (is the extension installed?)\n";
-    return 1;
+    return nullptr;
   }
   clicked_at_ = std::chrono::steady_clock::now();
   dispatch->dispatch(url, {});
   click_ms_ =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - clicked_at_)
           .count();
+  return &found;
+}
+
+int OfficeJob::Click(OfficeSession& session, const Reference<css::uno::XComponentContext>& context,
+                     const Reference<css::frame::XFrame>& frame) {
+  out_ << "click " << target_ << "\n";
+  office::FoundButton found;
+  if (!Dispatch(session, context, frame, target_, found)) return 1;
   const office::ClickResult& result = session.LastClick();
   out_ << "clicked " << found.path << " (" << result.sinks_called
        << (result.sinks_called == 1 ? " sink" : " sinks") << " called)\n";
@@ -224,6 +245,18 @@ int OfficeJob::Click(OfficeSession& session, const Reference<css::uno::XComponen
       host::SaveChangedWorkbooks(session.Host().Application(), "office click", out_, err_);
   if (!screenshot_.empty()) Screenshot(context);
   return saved ? 0 : 1;
+}
+
+int OfficeJob::Print(OfficeSession& session, const Reference<css::uno::XComponentContext>& context,
+                     const Reference<css::frame::XFrame>& frame) {
+  office::FoundButton found;
+  if (!Dispatch(session, context, frame, "基表打印1", found)) return 2;
+  // What velmora print tells; the workbook is not saved.
+  std::optional<workbook::Workbook> book =
+      workbook::Application(com::ComPtr<excel::_Application>(session.Host().Application()))
+          .ActiveWorkbook();
+  if (book) host::TellPrintSheet(*book, out_);
+  return session.Answers() && !session.Answers()->PrintPreviews().empty() ? 0 : 1;
 }
 
 void OfficeJob::DialogShown(const forms::uno::ShownDialog& shown) {

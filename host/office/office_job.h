@@ -8,9 +8,9 @@
 // (DIR/times.json) and last its exit status (DIR/status), and ends
 // LibreOffice.
 //
-// job.json: {"command": "click"|"toolbars"|"demo", "target": CAPTION-OR-TAG, "json": BOOL,
-//            "answers": PATH, "screenshot": PATH, "dialog_screenshots": DIR,
-//            "keys": "ctrl+z ...", "started_ms": MS}
+// job.json: {"command": "click"|"print"|"toolbars"|"demo", "target": CAPTION-OR-TAG,
+//            "json": BOOL, "answers": PATH, "screenshot": PATH, "dialog_screenshots": DIR,
+//            "keys": "ctrl+z ...", "paper": "A3"|"A4"|"cancel", "pdf": PATH, "started_ms": MS}
 // (started_ms: when the command started soffice, milliseconds of the
 // system clock); "demo" reads its own fields (office_walk.h).
 #include <com/sun/star/frame/XFrame.hpp>
@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "host/office/office_run.h"
+#include "office/command_bars.h"
 #include "platform/forms/answers.h"
 #include "platform/forms/uno/dialog_shown.h"
 
@@ -38,6 +39,10 @@ class OfficeJob {
 
   // The scripted user's answers (empty without an answers file).
   const std::vector<forms::AnswerLine>& Answers() const { return answers_; }
+  // Where the print preview goes as PDF ("print" with "pdf"); empty: nowhere.
+  const std::string& PreviewPdf() const { return pdf_; }
+  // A file of the job's own folder.
+  std::filesystem::path FileNamed(const char* name) const { return dir_ / name; }
   // The command's standard output and error.
   std::ostream& Out() { return out_; }
   std::ostream& Err() { return err_; }
@@ -58,6 +63,17 @@ class OfficeJob {
       OfficeSession& session,
       const ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext>& context,
       const ::com::sun::star::uno::Reference<::com::sun::star::frame::XFrame>& frame);
+  int Print(
+      OfficeSession& session,
+      const ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext>& context,
+      const ::com::sun::star::uno::Reference<::com::sun::star::frame::XFrame>& frame);
+  // The button's click, dispatched in the frame's window as a user's click
+  // is; null (and err told) when it cannot be.
+  const office::FoundButton* Dispatch(
+      OfficeSession& session,
+      const ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext>& context,
+      const ::com::sun::star::uno::Reference<::com::sun::star::frame::XFrame>& frame,
+      const std::string& target, office::FoundButton& found);
   int Toolbars(OfficeSession& session,
                const ::com::sun::star::uno::Reference<::com::sun::star::frame::XFrame>& frame);
   void Screenshot(
@@ -68,7 +84,7 @@ class OfficeJob {
       const ::com::sun::star::uno::Reference<::com::sun::star::frame::XFrame>& frame);
 
   std::filesystem::path dir_;
-  std::string command_, target_, screenshot_, dialog_screenshots_, keys_;
+  std::string command_, target_, screenshot_, dialog_screenshots_, keys_, pdf_;
   long long started_ms_ = 0;
   std::vector<forms::AnswerLine> answers_;
   std::ofstream out_, err_;

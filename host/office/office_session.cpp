@@ -138,6 +138,7 @@ void OfficeSession::Connect(const Reference<css::uno::XComponentContext>& contex
     // A job's answers file plays the user on the real dialogs; what they
     // showed and what was answered is the command's output.
     answers_ = std::make_shared<forms::ScriptedDriver>(job_->Answers());
+    answers_->SetPreviewPath(job_->PreviewPdf());
     answers_->SetEcho([this](const std::string& line) {
       job_->Out() << line << "\n" << std::flush;
     });
@@ -145,11 +146,18 @@ void OfficeSession::Connect(const Reference<css::uno::XComponentContext>& contex
     forms::uno::SetShownHook(
         [this](const forms::uno::ShownDialog& shown) { job_->DialogShown(shown); });
     // The print preview stays until the user closes it; a job's stands for
-    // as long as the dialogs are told it is up, then it is closed.
+    // as long as the dialogs are told it is up, then it is closed. A job
+    // that keeps the preview as PDF has LibreOffice export the sheet as the
+    // preview shows it.
     excel::SetPrintPreviewHandler([this](excel::_Worksheet* sheet) {
       com::Bstr name;
       if (sheet) sheet->get_Name(name.Put());
-      dialogs_->ShowPrintPreview({}, name.ToUtf8());
+      std::string pdf;
+      if (sheet && !job_->PreviewPdf().empty()) {
+        pdf = job_->FileNamed("preview.pdf").string();
+        excel::uno::ExportPdf(sheet, pdf);
+      }
+      dialogs_->ShowPrintPreview(pdf, name.ToUtf8());
     });
   }
   dialogs_->SetShowing([this](bool up) { Showing(up); });

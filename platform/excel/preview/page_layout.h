@@ -19,6 +19,11 @@ struct Size {
 // 11 A5, ...; A4 for 0 (not set) and for numbers not known here.
 Size PaperOf(int paper_size);
 
+// The faces the cells' texts print in, the first one there is: a Song
+// (Ming) face, whatever font the cell names; AR PL UMing (fonts-arphic-uming)
+// has TrueType outlines, Noto Serif CJK stands in where it is missing.
+inline constexpr const char* kPrintFaces[] = {"AR PL UMing CN", "Noto Serif CJK SC"};
+
 // The margins a sheet prints with when none are set (0.7 inch left and
 // right, 0.75 inch top and bottom).
 struct Margins {

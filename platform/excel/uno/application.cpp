@@ -88,7 +88,7 @@ SheetState& AppState::StateOf(const Book& book, const Reference<css::sheet::XSpr
   std::erase_if(sheets, [](const SheetState& s) { return !s.book->open; });
   for (SheetState& s : sheets)
     if (s.book == book && s.name == name) return s;
-  sheets.push_back(SheetState{book, name, {}, {}, {}, {}, false, false});
+  sheets.push_back(SheetState{book, name, {}, {}, {}, {}, false, false, {}});
   return sheets.back();
 }
 

@@ -9,6 +9,8 @@
 //
 //   auto app = excel::uno::CreateApplication(context);
 //   excel::SetCommandBars(app.Get(), bars);  // as for the stand-in
+#include <string>
+
 #include "excel/object_model/excel.h"
 
 namespace com::sun::star::uno {
@@ -36,5 +38,11 @@ com::ComPtr<excel::_Application> CreateApplication(
 void BeginCommand(excel::_Application* app);
 void StorePutOffSaves(excel::_Application* app);
 void EndCommand(excel::_Application* app);
+
+// The worksheet (one of this object model's) as LibreOffice prints it, by
+// LibreOffice's PDF export, into the file (a UTF-8 path): while its print
+// preview is up, with the preview's layout. Raises ExcelError or
+// std::exception when it cannot be written.
+void ExportPdf(excel::_Worksheet* worksheet, const std::string& path);
 
 }  // namespace excel::uno

@@ -56,6 +56,7 @@ struct SheetState {
   std::optional<int> enable_selection;             // as last set while the sheet was not protected
   bool very_hidden = false;
   bool shown_from_hidden = false;  // made visible through this application, hidden before
+  std::optional<OUString> password;  // the last one this application protected or unprotected it with
 };
 
 struct AppState {
@@ -67,6 +68,7 @@ struct AppState {
   std::vector<SheetState> sheets;
   int undo_steps = -1;  // LibreOffice's undo steps, once read (changes.cpp)
   int commands = 0;     // commands of the add-in running (BeginCommand)
+  bool exporting = false;  // a PDF of a sheet is being exported (ExportPdf)
 
   // The state of a document (watched for its disposal from now on).
   Book BookOf(const Reference<css::sheet::XSpreadsheetDocument>& doc);
@@ -127,5 +129,8 @@ bool RangeArea(Range* range, Reference<css::sheet::XSpreadsheet>* sheet, Area* a
 // Shows LibreOffice's print preview of the sheet and returns when it is closed.
 void ShowPrintPreview(const App& app, const Book& book,
                       const Reference<css::sheet::XSpreadsheet>& sheet, _Worksheet* caller);
+// The sheet as LibreOffice prints it, by its PDF export, into the file.
+void ExportPdf(const App& app, const Book& book, const Reference<css::sheet::XSpreadsheet>& sheet,
+               const std::string& path);
 
 }  // namespace excel::uno

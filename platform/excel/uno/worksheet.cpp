@@ -102,6 +102,7 @@ class WorksheetObject final : public detail::Automation<_Worksheet> {
       if (!protectable->isProtected()) return;
       const int selection = EnableSelection();
       CheckUnprotectPassword(TryUnprotect(text));
+      State().password = text;
       State().session.user_interface_only = false;
       State().enable_selection = selection;  // Excel keeps it for the next protection
     });
@@ -127,6 +128,7 @@ class WorksheetObject final : public detail::Automation<_Worksheet> {
       VbaSheet()->setEnableSelection(
           selection);  // a new protection starts from LibreOffice's defaults
       SheetState& state = State();
+      state.password = text;
       state.session.user_interface_only = ui_only;
       state.drawing_objects = objects;
       state.scenarios = keep_scenarios;
@@ -215,6 +217,13 @@ class WorksheetObject final : public detail::Automation<_Worksheet> {
     });
   }
 
+  void ExportPdf(const std::string& path) {
+    Translate([&] {
+      Live(book_);
+      uno::ExportPdf(app_, book_, sheet_, path);
+    });
+  }
+
  private:
   Reference<css::beans::XPropertySet> Props() const { return {sheet_, UNO_QUERY_THROW}; }
   bool Visible() const { return Props()->getPropertyValue("IsVisible").get<bool>(); }
@@ -292,6 +301,12 @@ class WorksheetObject final : public detail::Automation<_Worksheet> {
 };
 
 }  // namespace
+
+void ExportPdf(excel::_Worksheet* worksheet, const std::string& path) {
+  auto* ours = dynamic_cast<WorksheetObject*>(worksheet);
+  if (!ours) throw ExcelError(kExcelError, MethodFailed("ExportAsFixedFormat", "Worksheet"));
+  ours->ExportPdf(path);
+}
 
 ComPtr<_Worksheet> MakeWorksheet(const App& app, const Book& book,
                                  const Reference<css::sheet::XSpreadsheet>& sheet) {
