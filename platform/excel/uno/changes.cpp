@@ -8,9 +8,16 @@
 #include <com/sun/star/document/XUndoManagerSupplier.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
+#include <com/sun/star/frame/XTitle.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
+#include <com/sun/star/util/thePathSettings.hpp>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 
 namespace excel::uno {
 
@@ -50,18 +57,50 @@ sal_Int32 UndoSteps(const App& app) {
   return app->undo_steps;
 }
 
-// Whether LibreOffice can store the document over its file now.
+// Whether LibreOffice can store the document over its file now; refused in
+// the spreadsheet's words when the file cannot be written.
 void CheckStorable(const Book& book) {
   Reference<css::frame::XStorable> storable(book->doc, UNO_QUERY_THROW);
-  if (!storable->hasLocation() || storable->isReadonly() ||
-      access(PathOf(storable->getLocation()).c_str(), W_OK) != 0)
-    throw ExcelError(kExcelError, MethodFailed("Save", "Workbook"));
+  if (!storable->hasLocation()) throw ExcelError(kExcelError, MethodFailed("Save", "Workbook"));
+  const std::string path = PathOf(storable->getLocation());
+  // As the stand-in's replacing write judges it: a file without write
+  // permission is read-only, also to root.
+  struct stat file {};
+  if (storable->isReadonly() || access(path.c_str(), W_OK) != 0 ||
+      (stat(path.c_str(), &file) == 0 && (file.st_mode & 0222) == 0))
+    throw ExcelError(kExcelError,
+                     ReadOnlyMessage(std::filesystem::path(path).filename().string()));
 }
 
 void Store(const Book& book) {
   CheckStorable(book);
   // In the format it was loaded from: an .xlsx stays an .xlsx.
   Reference<css::frame::XStorable>(book->doc, UNO_QUERY_THROW)->store();
+  book->changed = false;
+}
+
+// A workbook never saved is saved as the spreadsheet saves it for an
+// add-in: under its name ("Untitled 1"), as .xlsx, in the user's work
+// folder (LibreOffice's "My Documents"), a file that is there already left
+// alone ("Untitled 1 (2).xlsx").
+void StoreAsNew(const App& app, const Book& book) {
+  OUString work;
+  Reference<css::beans::XPropertySet>(css::util::thePathSettings::get(app->context),
+                                      UNO_QUERY_THROW)
+          ->getPropertyValue("Work") >>= work;
+  std::filesystem::path folder = PathOf(work);
+  if (work.isEmpty() || !std::filesystem::is_directory(folder)) folder = std::getenv("HOME");
+  std::string title = Utf8(Reference<css::frame::XTitle>(book->doc, UNO_QUERY_THROW)->getTitle());
+  std::replace(title.begin(), title.end(), '/', '_');
+  std::filesystem::path path = folder / (title + ".xlsx");
+  for (int n = 2; std::filesystem::exists(path); ++n)
+    path = folder / (title + " (" + std::to_string(n) + ").xlsx");
+  css::beans::PropertyValue filter;
+  filter.Name = "FilterName";
+  filter.Value <<= OUString("Calc MS Excel 2007 XML");
+  Reference<css::frame::XStorable>(book->doc, UNO_QUERY_THROW)
+      ->storeAsURL(UrlOf(path.string()), Sequence<css::beans::PropertyValue>(&filter, 1));
+  book->changed = false;
 }
 
 }  // namespace
@@ -71,7 +110,9 @@ void BeforeChange(const Book& book) {
 }
 
 void AfterChange(const Book& book) noexcept {
-  if (!book || !book->open || book->save_put_off) return;
+  if (!book || !book->open) return;
+  book->changed = true;
+  if (book->save_put_off) return;
   try {
     UndoOf(book)->clear();
   } catch (const Exception&) {
@@ -80,6 +121,12 @@ void AfterChange(const Book& book) noexcept {
 }
 
 void PutOffSave(const App& app, const Book& book) {
+  if (!Reference<css::frame::XStorable>(book->doc, UNO_QUERY_THROW)->hasLocation()) {
+    StoreAsNew(app, book);
+    AfterChange(book);  // the undo list emptied, as after any save
+    book->changed = false;
+    return;
+  }
   CheckStorable(book);
   Reference<css::document::XUndoManager> undo = UndoOf(book);
   // Outside a command, and what the undo list cannot take back, is stored at once.
@@ -98,6 +145,7 @@ void StorePutOff(const Book& book) {
   const sal_Int32 later = ChangesKept(undo);
   for (sal_Int32 i = 0; i < later; ++i) undo->undo();
   struct Redo {
+    const Book& book;
     const Reference<css::document::XUndoManager>& undo;
     sal_Int32 count;
     ~Redo() {
@@ -106,8 +154,9 @@ void StorePutOff(const Book& book) {
         undo->clear();
       } catch (const Exception&) {
       }
+      if (count > 0) book->changed = true;  // the changes after the save are the document's again
     }
-  } redo{undo, later};
+  } redo{book, undo, later};
   Store(book);
 }
 
@@ -115,6 +164,7 @@ void StoreNow(const Book& book) {
   StorePutOff(book);
   Store(book);
   AfterChange(book);
+  book->changed = false;
 }
 
 }  // namespace excel::uno

@@ -42,6 +42,9 @@ struct BookState {
   std::atomic<bool> open{true};
   // A Workbook.Save put off until the workbook can be seen (changes.h).
   bool save_put_off = false;
+  // Changed through this application since it was last stored (LibreOffice
+  // does not mark a document opened read-only as modified).
+  bool changed = false;
 };
 using Book = std::shared_ptr<BookState>;
 

@@ -142,6 +142,7 @@ class WorkbookObject final : public detail::Automation<_Workbook> {
       Live(book_);
       StorePutOff(book_);
       *saved = detail::VBool(
+          !book_->changed &&
           !Reference<css::util::XModifiable>(book_->doc, UNO_QUERY_THROW)->isModified());
     });
   }
