@@ -36,6 +36,7 @@
 #include "form_dialog.h"
 #include "main_loop.h"
 #include "top_windows.h"
+#include "x11_window.h"
 #include "platform/forms/form.h"
 #include "platform/forms/modal_session.h"
 #include "platform/office/uno/uno_text.h"
@@ -299,6 +300,8 @@ ui::Answer OfficeDialogs::MessageBox(const std::string& text, const std::string&
       Utf8ToOUString(text));
   up.Is(box);
   Post(context_, [&] {
+    if (const auto window = X11WindowOf(Reference<css::awt::XWindowPeer>(box, UNO_QUERY)))
+      GiveKeyboard(*window);
     ProcessToIdle(context_);
     NotifyShown({ShownDialog::Kind::MessageBox, "message box", caption, {}});
     if (!answers_) return;

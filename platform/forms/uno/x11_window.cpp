@@ -1,5 +1,7 @@
 #include "x11_window.h"
 
+#include <X11/Xlib.h>
+
 #include <rtl/process.h>
 #include <com/sun/star/awt/SystemDependentXWindow.hpp>
 #include <com/sun/star/awt/XSystemDependentWindowPeer.hpp>
@@ -22,6 +24,11 @@ std::optional<X11Window> X11WindowOf(const Reference<css::awt::XWindowPeer>& pee
     return std::nullopt;
   return X11Window{reinterpret_cast<_XDisplay*>(handle.DisplayPointer),
                    static_cast<unsigned long>(handle.WindowHandle)};
+}
+
+void GiveKeyboard(const X11Window& window) {
+  XSetInputFocus(window.display, window.window, RevertToParent, CurrentTime);
+  XFlush(window.display);
 }
 
 }  // namespace forms::uno

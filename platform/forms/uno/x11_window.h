@@ -21,4 +21,12 @@ struct X11Window {
 std::optional<X11Window> X11WindowOf(
     const ::com::sun::star::uno::Reference<::com::sun::star::awt::XWindowPeer>& peer);
 
+// The keyboard given to the window LibreOffice draws the dialog in. The
+// window manager gives a new dialog the input focus on its frame, and the
+// X server then hands the keys to the window under the pointer if that is
+// inside the frame, else to the frame itself, where LibreOffice's X11
+// plugin does not take them: a dialog that came up away from the pointer
+// heard no key until it was clicked.
+void GiveKeyboard(const X11Window& window);
+
 }  // namespace forms::uno
