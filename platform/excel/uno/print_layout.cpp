@@ -4,6 +4,14 @@
 #include <com/sun/star/awt/FontDescriptor.hpp>
 #include <com/sun/star/awt/Toolkit.hpp>
 #include <com/sun/star/awt/XDevice.hpp>
+#include <com/sun/star/awt/XFont.hpp>
+#include <com/sun/star/sheet/XCellRangeAddressable.hpp>
+#include <com/sun/star/sheet/XCellRangesQuery.hpp>
+#include <com/sun/star/sheet/XSheetCellCursor.hpp>
+#include <com/sun/star/sheet/XSheetCellRange.hpp>
+#include <com/sun/star/sheet/XSheetCellRanges.hpp>
+#include <com/sun/star/sheet/XUsedAreaCursor.hpp>
+#include <com/sun/star/util/XMergeable.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNamed.hpp>
@@ -15,10 +23,12 @@
 #include <com/sun/star/table/XColumnRowRange.hpp>
 #include <com/sun/star/util/XProtectable.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <iostream>
 
-#include "excel/preview/page_layout.h"
+#include "excel/object_model/print_metrics.h"
 
 namespace excel::uno {
 
@@ -48,13 +58,69 @@ Reference<XPropertySet> PageStyleOf(const Book& book,
   return {styles->getByName(name), UNO_QUERY_THROW};
 }
 
+// The width of the digit LibreOffice measured a file's column widths with,
+// in 1/100 mm: as its .xlsx import does, the widest digit of the
+// document's default font on its reference device; 0 when it cannot be told.
+double DigitMm100(const Book& book) {
+  try {
+    Reference<XPropertySet> document(book->doc, UNO_QUERY_THROW);
+    Reference<css::awt::XDevice> device(document->getPropertyValue("ReferenceDevice"),
+                                        UNO_QUERY_THROW);
+    Reference<css::container::XNameAccess> cell_styles(
+        Reference<css::style::XStyleFamiliesSupplier>(book->doc, UNO_QUERY_THROW)
+            ->getStyleFamilies()
+            ->getByName("CellStyles"),
+        UNO_QUERY_THROW);
+    Reference<XPropertySet> standard(cell_styles->getByName("Default"), UNO_QUERY_THROW);
+    css::awt::FontDescriptor font;
+    standard->getPropertyValue("CharFontName") >>= font.Name;
+    float points = 0;
+    standard->getPropertyValue("CharHeight") >>= points;
+    font.Height = static_cast<sal_Int16>(std::lround(points * 20));  // the device counts twips
+    Reference<css::awt::XFont> measured = device->getFont(font);
+    sal_Int32 widest = 0;
+    for (sal_Unicode digit = '0'; digit <= '9'; ++digit)
+      widest = std::max<sal_Int32>(widest, measured->getCharWidth(digit));
+    return widest * 2540.0 / 1440;
+  } catch (const Exception&) {
+    return 0;
+  }
+}
+
+// The area the stand-in prints: the used cells, widened over the merged
+// cells that reach beyond them (0-based); nothing for an empty sheet.
+std::optional<css::table::CellRangeAddress> PrintedArea(
+    const Reference<css::sheet::XSpreadsheet>& sheet) {
+  Reference<css::sheet::XSheetCellCursor> cursor = sheet->createCursor();
+  Reference<css::sheet::XUsedAreaCursor> used(cursor, UNO_QUERY_THROW);
+  used->gotoStartOfUsedArea(false);
+  used->gotoEndOfUsedArea(true);
+  css::table::CellRangeAddress area =
+      Reference<css::sheet::XCellRangeAddressable>(cursor, UNO_QUERY_THROW)->getRangeAddress();
+  Reference<css::sheet::XCellRangesQuery> query(cursor, UNO_QUERY_THROW);
+  if (!query->queryContentCells(0xFFFF)->hasElements()) return std::nullopt;
+  for (sal_Int32 r = area.StartRow; r <= area.EndRow; ++r)
+    for (sal_Int32 c = area.StartColumn; c <= area.EndColumn; ++c) {
+      Reference<css::util::XMergeable> cell(sheet->getCellRangeByPosition(c, r, c, r), UNO_QUERY);
+      if (!cell.is() || !cell->getIsMerged()) continue;
+      Reference<css::sheet::XSheetCellCursor> merged = sheet->createCursorByRange(
+          Reference<css::sheet::XSheetCellRange>(cell, UNO_QUERY_THROW));
+      merged->collapseToMergedArea();
+      const css::table::CellRangeAddress m =
+          Reference<css::sheet::XCellRangeAddressable>(merged, UNO_QUERY_THROW)->getRangeAddress();
+      area.EndColumn = std::max(area.EndColumn, m.EndColumn);
+      area.EndRow = std::max(area.EndRow, m.EndRow);
+    }
+  return area;
+}
+
 // The first face of the stand-in's print font that LibreOffice has; empty when none.
 OUString SongFace(const App& app) {
   Reference<css::awt::XDevice> device(
       css::awt::Toolkit::create(app->context)->createScreenCompatibleDevice(1, 1), UNO_QUERY);
   if (!device.is()) return {};
   const Sequence<css::awt::FontDescriptor> fonts = device->getFontDescriptors();
-  for (const char* face : excel::preview::kPrintFaces)
+  for (const char* face : kPrintFaces)
     for (const auto& font : fonts)
       if (font.Name == OUString::createFromAscii(face)) return font.Name;
   return {};
@@ -65,43 +131,30 @@ OUString SongFace(const App& app) {
 PrintLayout::PrintLayout(const App& app, const Book& book,
                          const Reference<css::sheet::XSpreadsheet>& sheet)
     : app_(app), book_(book), sheet_(sheet) {
-  Reference<css::frame::XStorable> storable(book->doc, UNO_QUERY_THROW);
-  if (!storable->hasLocation()) return;
-  // The stand-in's layout of the same sheet of the document's file.
-  std::unique_ptr<xlsx::Workbook> file;
-  try {
-    file = xlsx::Workbook::Load(PathOf(storable->getLocation()));
-  } catch (const std::exception& error) {
-    std::cerr << "velmora: the print preview keeps LibreOffice's layout: " << error.what() << "\n";
-    return;
-  }
-  const xlsx::Worksheet* stand_in =
-      file->FindSheet(Utf8(Reference<css::container::XNamed>(sheet, UNO_QUERY_THROW)->getName()));
-  if (!stand_in) return;
-  const excel::preview::PageLayout layout = excel::preview::LayOut(*stand_in);
-  if (layout.last_row < layout.first_row || layout.last_column < layout.first_column) return;
-  first_row_ = layout.first_row - 1;
-  first_column_ = layout.first_column - 1;
-
-  before_ = Read(layout.last_column - layout.first_column + 1, layout.last_row - layout.first_row + 1);
+  const std::optional<css::table::CellRangeAddress> printed = PrintedArea(sheet);
+  const double digit = DigitMm100(book);
+  if (!printed || digit <= 0) return;
+  first_row_ = printed->StartRow;
+  first_column_ = printed->StartColumn;
+  before_ = Read(printed->EndColumn - printed->StartColumn + 1,
+                 printed->EndRow - printed->StartRow + 1);
   stand_in_ = before_;
-  for (std::size_t c = 0; c + 1 < layout.column_x.size(); ++c)
-    stand_in_.columns[c] = Mm100(layout.column_x[c + 1] - layout.column_x[c]);
-  for (std::size_t r = 0; r + 1 < layout.row_y.size(); ++r) {
-    stand_in_.rows[r] = Mm100(layout.row_y[r + 1] - layout.row_y[r]);
+  // The columns' widths in characters, as LibreOffice read them from the
+  // file with its digit, printed as the stand-in prints them.
+  for (std::size_t c = 0; c < stand_in_.columns.size(); ++c)
+    if (before_.columns[c] > 0)
+      stand_in_.columns[c] = Mm100(ColumnPointsOfCharacters(
+          std::round(before_.columns[c] / digit * 256) / 256));
+  for (std::size_t r = 0; r < stand_in_.rows.size(); ++r) {
+    if (before_.optimal_rows[r]) stand_in_.rows[r] = Mm100(kStandardRowPoints);
     stand_in_.optimal_rows[r] = false;
   }
-  css::table::CellRangeAddress area;
-  area.Sheet = static_cast<sal_Int16>(PositionOf(sheet) - 1);
-  area.StartColumn = first_column_;
-  area.StartRow = first_row_;
-  area.EndColumn = layout.last_column - 1;
-  area.EndRow = layout.last_row - 1;
-  stand_in_.print_areas = Sequence<css::table::CellRangeAddress>(&area, 1);
-  stand_in_.margins[0] = Mm100(layout.margins.left);
-  stand_in_.margins[1] = Mm100(layout.margins.right);
-  stand_in_.margins[2] = Mm100(layout.margins.top);
-  stand_in_.margins[3] = Mm100(layout.margins.bottom);
+  stand_in_.print_areas = Sequence<css::table::CellRangeAddress>(&*printed, 1);
+  const PrintMargins margins;
+  stand_in_.margins[0] = Mm100(margins.left);
+  stand_in_.margins[1] = Mm100(margins.right);
+  stand_in_.margins[2] = Mm100(margins.top);
+  stand_in_.margins[3] = Mm100(margins.bottom);
   stand_in_.header = stand_in_.footer = false;
   font_ = SongFace(app);
   GiveAgain();

@@ -1,6 +1,6 @@
 #pragma once
 // A sheet laid out for its print preview as the stand-in prints it
-// (excel/preview/page_layout.h), while the object lives: LibreOffice measures
+// (excel/object_model/print_metrics.h), while the object lives: LibreOffice measures
 // a file's column widths with the digit of the font it puts in place of the
 // file's (宋体 is drawn with DejaVu Sans here: columns a third wider than in
 // the file's own font), keeps its own margins, headers and footers where the
@@ -12,8 +12,10 @@
 // LibreOffice has it; all of it is taken back when the object goes, and for
 // a save of the document meanwhile (TakeBack, GiveAgain).
 //
-// The stand-in's metrics come from the document's file (the add-in saved it
-// before writing the notes); a document without one is left as it is.
+// The columns' widths in characters are read back from LibreOffice's own
+// widths with the digit its import measured them with (the widest digit of
+// the document's default font on its reference device); where that cannot
+// be told, or the sheet is empty, the sheet keeps LibreOffice's layout.
 // LibreOffice's main thread; failures are LibreOffice's exceptions.
 #include <optional>
 #include <vector>
