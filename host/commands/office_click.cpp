@@ -10,32 +10,50 @@
 // picture of the screen after the click, --dialog-screenshots one of the
 // screen as each dialog has come up (DIR/01-form2.png, 02-message-box.png,
 // ...); --keys types keys into the document's window after the command and
-// before its changes are saved, as a user does ("ctrl+z ctrl+z"); --timings
-// tells on stderr how long
-// LibreOffice took to be ready and the command to be done.
+// before its changes are saved, as a user does ("ctrl+z ctrl+z"); --beside
+// opens a second workbook in a window of its own (the click stays in FILE's);
+// --meanwhile-click clicks a button in every Calc window and
+// --meanwhile-keys types keys into FILE's window while each dialog of the
+// command and its print preview is up (each told: the button shown enabled or
+// not, the click refused or not; the file stored or not); --timings tells
+// on stderr how long LibreOffice took to be ready and the command to be done.
 #include <iostream>
+#include <tuple>
 
 #include "../command_registry.h"
-#include "host/office/key_names.h"
+#include "platform/forms/key_names.h"
 #include "office.h"
 
 namespace velmora::cli {
 namespace {
 
+// What the user does beside the command: a second workbook in a window of
+// its own, and while each dialog of the command or its preview is up, a
+// button clicked in every window and keys typed.
+struct Meanwhile {
+  std::string beside, click, keys;
+};
+
 int OfficeClick(const std::string& target, const std::string& file, const std::string& answers,
                 const std::string& screenshot, const std::string& dialog_screenshots,
-                const std::string& keys, bool timings) {
+                const std::string& keys, const Meanwhile& meanwhile, bool timings) {
   if (!OfficeCanTake("office click", file)) return 1;
+  if (!meanwhile.beside.empty() && !OfficeCanTake("office click", meanwhile.beside)) return 1;
   nlohmann::json job{{"command", "click"}, {"target", target}};
-  if (!keys.empty()) {
+  for (const auto& [field, option, value] :
+       {std::tuple{"keys", "--keys", &keys}, {"meanwhile_keys", "--meanwhile-keys", &meanwhile.keys}}) {
+    if (value->empty()) continue;
     try {
-      office_host::ParseKeys(keys);
+      forms::ParseKeys(*value);
     } catch (const std::invalid_argument& error) {
-      std::cerr << "velmora office click: --keys: " << error.what() << "\n";
+      std::cerr << "velmora office click: " << option << ": " << error.what() << "\n";
       return 2;
     }
-    job["keys"] = keys;
+    job[field] = *value;
   }
+  if (!meanwhile.click.empty()) job["meanwhile_click"] = meanwhile.click;
+  if (!meanwhile.beside.empty())
+    job["beside"] = std::filesystem::absolute(meanwhile.beside).string();
   if (!answers.empty()) job["answers"] = std::filesystem::absolute(answers).string();
   if (!screenshot.empty()) job["screenshot"] = std::filesystem::absolute(screenshot).string();
   if (!dialog_screenshots.empty()) {
@@ -61,6 +79,7 @@ const Registration office_click{
           "Click the add-in's button or menu entry in LibreOffice Calc with FILE open, answering "
           "its dialogs; saves what it changed");
       static std::string target, file, answers, screenshot, dialog_screenshots, keys;
+      static Meanwhile meanwhile;
       static bool timings = false;
       cmd->add_option("target", target, "The button's tag or caption")->required();
       cmd->add_option("file", file, "The workbook (.xlsx) to open")->required();
@@ -72,10 +91,20 @@ const Registration office_click{
       cmd->add_option("--keys", keys,
                       "Keys typed into the document's window after the command, before its "
                       "changes are saved (\"ctrl+z ctrl+z\")");
+      cmd->add_option("--beside", meanwhile.beside,
+                      "A second workbook open in a window of its own beside FILE's")
+          ->check(CLI::ExistingFile);
+      cmd->add_option("--meanwhile-click", meanwhile.click,
+                      "A button clicked in every Calc window while each dialog of the command and "
+                      "its print preview is up");
+      cmd->add_option("--meanwhile-keys", meanwhile.keys,
+                      "Keys typed into the document's window while each dialog of the command and "
+                      "its print preview is up (\"ctrl+s\")");
       cmd->add_flag("--timings", timings, "Tell how long LibreOffice and the click took");
       cmd->callback([] {
         SetExitStatus(
-            OfficeClick(target, file, answers, screenshot, dialog_screenshots, keys, timings));
+            OfficeClick(target, file, answers, screenshot, dialog_screenshots, keys, meanwhile,
+                        timings));
       });
     }};
 

@@ -90,6 +90,12 @@ OfficeSession& OfficeSession::Get() {
   return session;
 }
 
+std::vector<Reference<css::frame::XFrame>> OfficeSession::Frames() const {
+  std::vector<Reference<css::frame::XFrame>> frames;
+  for (const auto& window : windows_) frames.push_back(window->Frame());
+  return frames;
+}
+
 office::uno::WindowBars* OfficeSession::WindowOf(const Reference<css::frame::XFrame>& frame) {
   for (auto& window : windows_)
     if (window->Frame() == frame) return window.get();

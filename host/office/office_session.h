@@ -77,6 +77,8 @@ class OfficeSession {
   forms::uno::OfficeDialogs& Dialogs() { return *dialogs_; }
   // A job's answers and what its dialogs showed (null without a job).
   forms::ScriptedDriver* Answers() { return answers_.get(); }
+  // The Calc windows' frames, in the order they opened.
+  std::vector<::com::sun::star::uno::Reference<::com::sun::star::frame::XFrame>> Frames() const;
   // The window showing the frame; null when it is no Calc window of ours.
   office::uno::WindowBars* WindowOf(
       const ::com::sun::star::uno::Reference<::com::sun::star::frame::XFrame>& frame);

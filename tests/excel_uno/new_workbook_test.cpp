@@ -15,7 +15,7 @@
 #include <com/sun/star/util/thePathSettings.hpp>
 #include <osl/file.hxx>
 
-#include "excel/com/excel.h"
+#include "excel/object_model/excel.h"
 #include "excel/uno/application.h"
 #include "excel/xlsx/model.h"
 #include "office.h"

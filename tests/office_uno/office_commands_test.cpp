@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "office_fixture.h"
@@ -41,6 +42,57 @@ TEST_F(OfficeUno, CtrlZAfterACommandTakesBackNothingOfIt) {
   for (int sheet = 1; sheet <= 5; ++sheet)
     EXPECT_TRUE(saved->Sheet(sheet).IsProtected()) << "sheet " << sheet;
   EXPECT_FALSE(saved->Sheet(1).GetValue(40, 6).text.empty()) << "F40 keeps the failure's cells";
+}
+
+std::string Contents(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// While a command waits for its print preview or its dialog, with a second
+// return open beside, no command of the add-in runs in either window: the
+// button is shown disabled in both and a click that comes all the same is
+// refused; the other return is left as it was, and the return is never
+// saved with the print sheet visible.
+TEST_F(OfficeUno, WhileACommandWaitsNoOtherRunsInAnyWindow) {
+  const struct {
+    const char* button;
+    const char* answers;
+    const char* keys;  // typed meanwhile
+    const char* shown;
+  } cases[] = {
+      {"基表打印1", "click btn_OK\n", "ctrl+s", "print preview of \"打印\""},
+      {"校验1", "", "", "form form2 \"校验结果\""},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    const std::string file = dir_ + "/return" + std::to_string(++n) + ".xlsx",
+                      beside = dir_ + "/beside" + std::to_string(n) + ".xlsx";
+    fs::copy_file(bin_ + "/samples/jb1_mistakes.xlsx", file);
+    fs::copy_file(bin_ + "/samples/jb1_mistakes.xlsx", beside);
+    std::ofstream(dir_ + "/answers.txt") << c.answers;
+    std::string command = std::string("office click ") + c.button + " '" + file + "' --answers '" +
+                          dir_ + "/answers.txt' --beside '" + beside + "' --meanwhile-click 校验1";
+    if (*c.keys) command += std::string(" --meanwhile-keys ") + c.keys;
+    const CliOutcome run = Velmora(command);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find(c.shown), std::string::npos) << run.out;
+    for (const std::string& window : {fs::path(file).filename().string(), fs::path(beside).filename().string()})
+      EXPECT_NE(run.out.find("meanwhile Kelvara > 校验 in " + window + ": shown disabled, click refused"),
+                std::string::npos)
+          << window << "\n" << run.out;
+    EXPECT_EQ(Contents(beside), Contents(bin_ + "/samples/jb1_mistakes.xlsx"));
+    // LibreOffice's preview takes no Ctrl+S; were it stored, it would be
+    // with the print sheet hidden, as the file is now.
+    if (*c.keys) {
+      EXPECT_NE(run.out.find("key ctrl+s\nmeanwhile "), std::string::npos) << run.out;
+    }
+    const auto saved = xlsx::Workbook::Load(file);
+    EXPECT_NE(saved->Sheet(5).visibility(), xlsx::Visibility::Visible);
+    for (int sheet = 1; sheet <= 5; ++sheet)
+      EXPECT_TRUE(saved->Sheet(sheet).IsProtected()) << "sheet " << sheet;
+  }
 }
 
 // The output with the folder of one side and the command's name made neutral.

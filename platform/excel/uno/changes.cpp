@@ -105,6 +105,28 @@ void StoreAsNew(const App& app, const Book& book) {
 
 }  // namespace
 
+HeightsKept::HeightsKept(const Book& book) : document_(book->doc, UNO_QUERY) {
+  try {
+    if (!document_.is() ||
+        !document_->getPropertySetInfo()->hasPropertyByName("IsAdjustHeightEnabled")) {
+      document_.clear();
+      return;
+    }
+    document_->getPropertyValue("IsAdjustHeightEnabled") >>= was_;
+    document_->setPropertyValue("IsAdjustHeightEnabled", Any(false));
+  } catch (const Exception&) {
+    document_.clear();
+  }
+}
+
+HeightsKept::~HeightsKept() {
+  try {
+    if (document_.is()) document_->setPropertyValue("IsAdjustHeightEnabled", Any(was_));
+  } catch (const Exception&) {
+    // the document is gone
+  }
+}
+
 void BeforeChange(const Book& book) {
   if (book->save_put_off && ChangesKept(UndoOf(book)) >= kMostChangesKept) StorePutOff(book);
 }
@@ -142,6 +164,7 @@ void StorePutOff(const Book& book) {
   if (!book->save_put_off || !book->open) return;
   book->save_put_off = false;
   Reference<css::document::XUndoManager> undo = UndoOf(book);
+  const HeightsKept kept(book);
   const sal_Int32 later = ChangesKept(undo);
   for (sal_Int32 i = 0; i < later; ++i) undo->undo();
   struct Redo {

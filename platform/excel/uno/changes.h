@@ -22,6 +22,8 @@
 //
 // On the thread that calls the object model (LibreOffice's main thread
 // inside LibreOffice); failures are LibreOffice's exceptions or ExcelError.
+#include <com/sun/star/beans/XPropertySet.hpp>
+
 #include "excel/uno/objects.h"
 
 namespace excel::uno {
@@ -33,10 +35,27 @@ void BeforeChange(const Book& book);
 // unless it holds the changes since a save put off.
 void AfterChange(const Book& book) noexcept;
 
+// While it lives, LibreOffice leaves the rows' heights as they are when a
+// cell changes (it fits a row without a height of its own to the fonts of
+// its changed cells, and the rows of the data sheets grew with the first
+// mark; the spreadsheet keeps them).
+class HeightsKept {
+ public:
+  explicit HeightsKept(const Book& book);
+  ~HeightsKept();
+  HeightsKept(const HeightsKept&) = delete;
+  HeightsKept& operator=(const HeightsKept&) = delete;
+
+ private:
+  Reference<css::beans::XPropertySet> document_;
+  bool was_ = true;
+};
+
 // Runs body as one change of book's document.
 template <class Body>
 void Change(const Book& book, Body&& body) {
   BeforeChange(book);
+  const HeightsKept kept(book);
   struct After {
     const Book& book;
     ~After() { AfterChange(book); }

@@ -92,12 +92,23 @@ void FormDialog::TurnWheel(const Shown& grid, bool towards_user) {
               << " did not come back from the display\n";
 }
 
-void FormDialog::PressKey(sal_Int16 key) {
+void FormDialog::PressKey(const NamedKey& key) {
+  if (window_ && TypeOnDisplay(*window_, key)) {
+    // The key goes through the X server to LibreOffice's connection.
+    for (int round = 0; round < 5 && !closed_; ++round) {
+      ProcessToIdle(context_);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return;
+  }
+  // No display to type on: posted to the dialog's window.
   Reference<css::awt::XToolkitRobot> robot(css::awt::Toolkit::create(context_), UNO_QUERY);
   if (!robot.is()) return;
   css::awt::KeyEvent event;
   event.Source = dialog_->getPeer();
-  event.KeyCode = key;
+  event.KeyCode = static_cast<sal_Int16>(key.code);
+  event.Modifiers = static_cast<sal_Int16>(key.modifiers);
+  event.KeyChar = key.character;
   robot->keyPress(event);
   robot->keyRelease(event);
   ProcessToIdle(context_);
@@ -155,9 +166,10 @@ void FormDialog::Give(const AnswerLine& answer) {
     // One notch, as the mouse turns it; other turns go to the form as they are.
     TurnWheel(*shown, answer.number < 0);
   } else if (answer.verb == V::Key) {
-    PressKey(answer.text == "enter" ? css::awt::Key::RETURN : css::awt::Key::ESCAPE);
+    // Typed as a user types it; what it does is the dialog's.
+    PressKey(ParseKeys(answer.text).front());
   }
-  const bool given = inputs_ != inputs_before;
+  const bool given = answer.verb == V::Key || inputs_ != inputs_before;
   if (!given) {
     // Inputs LibreOffice's controls offer no way to give (a wheel's turn of
     // other than one notch, the close box, a double-click where the grid
@@ -187,9 +199,6 @@ void FormDialog::Give(const AnswerLine& answer) {
           break;
         case V::Close:
           session_.CloseBox();
-          break;
-        case V::Key:
-          answer.text == "enter" ? session_.PressEnter() : session_.PressEscape();
           break;
         default:
           break;

@@ -151,6 +151,13 @@ std::vector<int> TabRanks(const std::vector<Control*>& controls) {
   return ranks;
 }
 
+// The row indicator's width, and its mark at the current row.
+constexpr int kIndicatorPixels = 12;
+const sal_Unicode kIndicatorMark[] = {0x25B6, 0};  // ▶
+
+// The platform's highlight: the current row of an uncoloured grid row.
+constexpr sal_Int32 kHighlight = 0x000080, kHighlightText = 0xFFFFFF;
+
 // A point inside the grid's rows: the grid places its rows itself.
 constexpr sal_Int32 kRowX = 8;
 
@@ -276,15 +283,28 @@ void FormDialog::Build(const Reference<css::awt::XWindowPeer>& parent) {
   }
   Set(form, "Width", Any(static_cast<sal_Int32>(view_.client_width * x_per_pixel_ + 0.5)));
   Set(form, "Height", Any(static_cast<sal_Int32>(view_.client_height * y_per_pixel_ + 0.5)));
-  // In the middle of the window it belongs to.
+  // Where the form puts itself: at its designed place on the screen, in
+  // the middle of the screen, else in the middle of the window it belongs
+  // to. The dialog's place counts from that window's.
   if (Reference<css::awt::XWindow> owner(parent, UNO_QUERY); owner.is()) {
     const css::awt::Rectangle area = owner->getPosSize();
-    Set(form, "PositionX",
-        Any(static_cast<sal_Int32>(std::max(0, (area.Width - view_.client_width) / 2) *
-                                   x_per_pixel_)));
-    Set(form, "PositionY",
-        Any(static_cast<sal_Int32>(std::max(0, (area.Height - view_.client_height) / 2) *
-                                   y_per_pixel_)));
+    css::awt::Rectangle screen = area;
+    try {
+      screen = toolkit->getWorkArea();
+    } catch (const css::uno::RuntimeException&) {
+    }
+    int x = area.X + (area.Width - view_.client_width) / 2,
+        y = area.Y + (area.Height - view_.client_height) / 2;
+    if (model.Position == Position::Designed) {
+      x = model.Left;
+      y = model.Top;
+    } else if (model.Position == Position::ScreenCenter ||
+               model.Position == Position::DesktopCenter) {
+      x = screen.X + (screen.Width - view_.client_width) / 2;
+      y = screen.Y + (screen.Height - view_.client_height) / 2;
+    }
+    Set(form, "PositionX", Any(static_cast<sal_Int32>(std::max(0, x - area.X) * x_per_pixel_)));
+    Set(form, "PositionY", Any(static_cast<sal_Int32>(std::max(0, y - area.Y) * y_per_pixel_)));
   }
   // The add-in's Chinese captions as they are, without "(B)" mnemonics.
   Reference<css::awt::XVclWindowPeer> window(dialog_->getPeer(), UNO_QUERY);
@@ -383,7 +403,9 @@ void FormDialog::AddControl(const ControlView& view, const Control& source) {
     Set(model, "GridDataModel",
         Any(Reference<css::awt::grid::XGridDataModel>(
             css::awt::grid::DefaultGridDataModel::create(context_), UNO_QUERY_THROW)));
-    Set(model, "ShowRowHeader", Any(false));
+    // The row indicator: a narrow header column with a mark at the current row.
+    Set(model, "ShowRowHeader", Any(grid->ShowIndicator));
+    Set(model, "RowHeaderWidth", Any(static_cast<sal_Int32>(kIndicatorPixels * x_per_pixel_ + 0.5)));
     Set(model, "ShowColumnHeader", Any(grid->ShowTitles));
     Set(model, "SelectionModel", Any(css::view::SelectionType_SINGLE));
     Set(model, "HScroll", Any(false));
@@ -502,20 +524,28 @@ void FormDialog::ShowGrid(Shown& shown_grid, const GridView& grid, const GridVie
       Sequence<Any> cells(columns);
       for (sal_Int32 c = 0; c < columns && c < static_cast<sal_Int32>(row.size()); ++c)
         cells[c] <<= Utf8ToOUString(row[static_cast<std::size_t>(c)].text);
-      data->addRow(Any(), cells);
+      data->addRow(Any(OUString()), cells);
     }
+  }
+  // The row indicator's mark at the current row only.
+  for (sal_Int32 r = 0; r < data->getRowCount(); ++r) {
+    OUString heading;
+    data->getRowHeading(r) >>= heading;
+    const bool current = r == grid.current_row;
+    if ((heading == OUString(kIndicatorMark)) != current)
+      data->updateRowHeading(r, Any(current ? OUString(kIndicatorMark) : OUString()));
   }
   Sequence<sal_Int32> colours(static_cast<sal_Int32>(grid.rows.size()));
   for (std::size_t r = 0; r < grid.rows.size(); ++r)
     colours[static_cast<sal_Int32>(r)] = RowColour(grid.rows[r]);
   Set(shown->model, "RowBackgroundColors", Any(colours));
-  // The current row of a coloured row keeps its colour, darker.
-  Any selection, selection_text;
+  // The current row highlighted as the platform highlights it; a coloured
+  // row keeps its colour, darker.
+  Any selection(kHighlight), selection_text(kHighlightText);
   if (grid.current_row >= 0 && colours[grid.current_row] != 0xFFFFFF) {
     const sal_Int32 c = colours[grid.current_row];
     selection <<= static_cast<sal_Int32>(((c >> 16 & 0xFF) * 3 / 4) << 16 |
                                          ((c >> 8 & 0xFF) * 3 / 4) << 8 | (c & 0xFF) * 3 / 4);
-    selection_text <<= static_cast<sal_Int32>(0xFFFFFF);
   }
   for (const char* property :
        {"ActiveSelectionBackgroundColor", "InactiveSelectionBackgroundColor"})
@@ -588,6 +618,8 @@ void FormDialog::Wheeled() {
 void FormDialog::Execute(const std::function<void()>& on_shown) {
   Reference<css::awt::XDialog> dialog(dialog_, UNO_QUERY_THROW);
   Post(context_, [this, on_shown] {
+    // LibreOffice sets its own hints as it shows the window.
+    AskTitleBar();
     FocusFirst();
     ProcessToIdle(context_);
     if (!closed_) on_shown();
@@ -610,6 +642,18 @@ void FormDialog::Execute(const std::function<void()>& on_shown) {
     }
   }
   closed_ = true;
+}
+
+void FormDialog::AskTitleBar() {
+  if (!window_) return;
+  // A dialog's border has no minimize or maximize box, whatever its icons say.
+  const Form& model = session_.GetForm();
+  const bool framed =
+      model.BorderStyle == BorderStyle::Single || model.BorderStyle == BorderStyle::Sizeable;
+  AskTitleBarButtons(*window_, framed && (model.BorderIcons & biMinimize),
+                     framed && (model.BorderIcons & biMaximize),
+                     model.BorderStyle == BorderStyle::Sizeable ||
+                         model.BorderStyle == BorderStyle::SizeToolWin);
 }
 
 void FormDialog::FocusFirst() {

@@ -96,6 +96,8 @@ class FormDialog {
   // The focus on the first control of the tab order the user can reach, as
   // the form opens.
   void FocusFirst();
+  // The title bar's buttons the form's border and icons ask for.
+  void AskTitleBar();
   // before: what the dialog showed; null shows all.
   void ShowGrid(Shown& shown, const GridView& grid, const GridView* before);
   // The grid scrolled to have top_row first in sight, then its current row
@@ -110,8 +112,8 @@ class FormDialog {
   void TurnWheel(const Shown& grid, bool towards_user);
   // Types the text into the edit box at its end, key by key, as a user does.
   void TypeKeys(const Shown& edit, const std::string& text);
-  // Presses the key in the dialog, as a user does.
-  void PressKey(sal_Int16 key);
+  // Types the key on the display, into the window with the keyboard, as a user does.
+  void PressKey(const NamedKey& key);
   // The control of that name (ASCII case-insensitive); null for one the dialog does not show.
   Shown* Find(const std::string& name);
   static std::string TextOf(const Shown& shown);

@@ -300,8 +300,12 @@ ui::Answer OfficeDialogs::MessageBox(const std::string& text, const std::string&
       Utf8ToOUString(text));
   up.Is(box);
   Post(context_, [&] {
-    if (const auto window = X11WindowOf(Reference<css::awt::XWindowPeer>(box, UNO_QUERY)))
+    // A message box has the close box alone (LibreOffice sets its own hints
+    // as it shows the box).
+    if (const auto window = X11WindowOf(Reference<css::awt::XWindowPeer>(box, UNO_QUERY))) {
+      AskTitleBarButtons(*window, false, false, false);
       GiveKeyboard(*window);
+    }
     ProcessToIdle(context_);
     NotifyShown({ShownDialog::Kind::MessageBox, "message box", caption, {}});
     if (!answers_) return;

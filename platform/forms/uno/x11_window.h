@@ -7,6 +7,8 @@
 #include <com/sun/star/awt/XWindowPeer.hpp>
 #include <optional>
 
+#include "platform/forms/key_names.h"
+
 struct _XDisplay;
 
 namespace forms::uno {
@@ -20,6 +22,18 @@ struct X11Window {
 // on X11 (another plugin, headless).
 std::optional<X11Window> X11WindowOf(
     const ::com::sun::star::uno::Reference<::com::sun::star::awt::XWindowPeer>& peer);
+
+// The title bar's buttons the window manager is asked for (Motif's window
+// manager hints, which openbox and the others read): the close box always,
+// minimize and maximize as given, and a border to size the window by. Set
+// before the window is shown.
+void AskTitleBarButtons(const X11Window& window, bool minimize, bool maximize, bool sizeable);
+
+// The key typed on the display the window is on (XTest, on a connection of
+// its own), as a user types it: it goes to the window that has the
+// keyboard; its modifiers held around it. False where the display has no
+// XTest or no key for it.
+bool TypeOnDisplay(const X11Window& window, const NamedKey& key);
 
 // The keyboard given to the window LibreOffice draws the dialog in. The
 // window manager gives a new dialog the input focus on its frame, and the

@@ -1,16 +1,17 @@
 #pragma once
-// Keys as a user names them on the command line ("ctrl+z", "shift+tab",
+// Keys as a user names them ("ctrl+z", "shift+tab",
 // "alt+o", "enter", "escape", "down", "f2", "a", "5"), as LibreOffice's
 // toolkit takes them: a css::awt::KeyEvent's KeyCode, Modifiers and KeyChar
-// (the numbers are LibreOffice's constants; office_job.cpp checks them
-// against UNO's headers).
+// (the numbers are LibreOffice's constants; host/office/office_job.cpp
+// checks them against UNO's headers): velmora office click --keys, and the
+// answers "key NAME".
 //
 //   for (const NamedKey& key : ParseKeys("ctrl+z ctrl+z")) ...
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace velmora::office_host {
+namespace forms {
 
 struct NamedKey {
   std::string name;         // as written
@@ -31,4 +32,4 @@ inline constexpr int kNum0 = 256, kA = 512, kF1 = 768, kDown = 1024, kUp = 1025,
 inline constexpr int kShift = 1, kCtrl = 2, kAlt = 4;
 }  // namespace key
 
-}  // namespace velmora::office_host
+}  // namespace forms

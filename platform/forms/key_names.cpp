@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
-namespace velmora::office_host {
+namespace forms {
 
 namespace {
 
@@ -87,4 +87,4 @@ std::vector<NamedKey> ParseKeys(std::string_view words) {
   return keys;
 }
 
-}  // namespace velmora::office_host
+}  // namespace forms

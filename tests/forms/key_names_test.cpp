@@ -3,13 +3,13 @@
 
 #include <stdexcept>
 
-#include "host/office/key_names.h"
+#include "platform/forms/key_names.h"
 
 namespace {
 
-using velmora::office_host::NamedKey;
-using velmora::office_host::ParseKeys;
-namespace key = velmora::office_host::key;
+using forms::NamedKey;
+using forms::ParseKeys;
+namespace key = forms::key;
 
 TEST(KeyNames, ModifiersKeysAndWhatTheyType) {
   const struct {
