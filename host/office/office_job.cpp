@@ -4,11 +4,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <com/sun/star/awt/Key.hpp>
-#include <com/sun/star/awt/KeyEvent.hpp>
 #include <com/sun/star/awt/KeyModifier.hpp>
 #include <com/sun/star/awt/Toolkit.hpp>
 #include <com/sun/star/awt/XToolkitExperimental.hpp>
-#include <com/sun/star/awt/XToolkitRobot.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/awt/XTopWindow.hpp>
@@ -40,6 +38,7 @@
 #include "office_session.h"
 #include "office_walk.h"
 #include "platform/office/uno/uno_text.h"
+#include "platform/forms/uno/key_press.h"
 #include "platform/forms/uno/x11_window.h"
 #include "platform/win/code_page.h"
 
@@ -400,31 +399,11 @@ void OfficeJob::TypeKeys(const Reference<css::uno::XComponentContext>& context,
   Reference<css::frame::XFrame> front =
       css::frame::Desktop::create(context)->getCurrentFrame();
   if (!front.is()) front = frame;
-  Reference<css::awt::XToolkitRobot> robot(css::awt::Toolkit::create(context), UNO_QUERY_THROW);
-  Reference<css::awt::XToolkitExperimental> toolkit(robot, UNO_QUERY_THROW);
-  // Typed on the display into the document's window, as the user's
-  // keyboard types (LibreOffice's print preview takes its shortcuts only
-  // so); posted to the window where there is no display to type on.
-  const std::optional<forms::uno::X11Window> window = forms::uno::X11WindowOf(
-      Reference<css::awt::XWindowPeer>(front->getContainerWindow(), UNO_QUERY));
-  if (window) forms::uno::GiveKeyboard(*window);
+  // Into the document's window, given the keyboard as the user's click gives it.
+  const Reference<css::awt::XWindowPeer> window(front->getContainerWindow(), UNO_QUERY_THROW);
+  if (const auto x11 = forms::uno::X11WindowOf(window)) forms::uno::GiveKeyboard(*x11);
   for (const forms::NamedKey& named : forms::ParseKeys(keys)) {
-    if (window && forms::uno::TypeOnDisplay(*window, named)) {
-      // The key comes back through LibreOffice's own connection.
-      for (int round = 0; round < 5; ++round) {
-        toolkit->processEventsToIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-    } else {
-      css::awt::KeyEvent key;
-      key.Source = front->getContainerWindow();
-      key.KeyCode = static_cast<sal_Int16>(named.code);
-      key.Modifiers = static_cast<sal_Int16>(named.modifiers);
-      key.KeyChar = named.character;
-      robot->keyPress(key);
-      robot->keyRelease(key);
-      toolkit->processEventsToIdle();
-    }
+    forms::uno::PressKey(context, window, named);
     out_ << "key " << named.name << "\n";
   }
 }

@@ -27,6 +27,7 @@
 #include <iostream>
 #include <thread>
 
+#include "key_press.h"
 #include "main_loop.h"
 #include "platform/office/uno/uno_text.h"
 #include "wheel_watch.h"
@@ -92,28 +93,6 @@ void FormDialog::TurnWheel(const Shown& grid, bool towards_user) {
               << " did not come back from the display\n";
 }
 
-void FormDialog::PressKey(const NamedKey& key) {
-  if (window_ && TypeOnDisplay(*window_, key)) {
-    // The key goes through the X server to LibreOffice's connection.
-    for (int round = 0; round < 5 && !closed_; ++round) {
-      ProcessToIdle(context_);
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return;
-  }
-  // No display to type on: posted to the dialog's window.
-  Reference<css::awt::XToolkitRobot> robot(css::awt::Toolkit::create(context_), UNO_QUERY);
-  if (!robot.is()) return;
-  css::awt::KeyEvent event;
-  event.Source = dialog_->getPeer();
-  event.KeyCode = static_cast<sal_Int16>(key.code);
-  event.Modifiers = static_cast<sal_Int16>(key.modifiers);
-  event.KeyChar = key.character;
-  robot->keyPress(event);
-  robot->keyRelease(event);
-  ProcessToIdle(context_);
-}
-
 void FormDialog::TypeKeys(const Shown& edit, const std::string& text) {
   Reference<css::awt::XToolkitRobot> robot(css::awt::Toolkit::create(context_), UNO_QUERY);
   Reference<css::awt::XWindow> window(edit.control->getPeer(), UNO_QUERY);
@@ -167,7 +146,8 @@ void FormDialog::Give(const AnswerLine& answer) {
     TurnWheel(*shown, answer.number < 0);
   } else if (answer.verb == V::Key) {
     // Typed as a user types it; what it does is the dialog's.
-    PressKey(ParseKeys(answer.text).front());
+    if (Reference<css::awt::XWindowPeer> peer = dialog_->getPeer(); peer.is())
+      PressKey(context_, peer, ParseKeys(answer.text).front());
   }
   const bool given = answer.verb == V::Key || inputs_ != inputs_before;
   if (!given) {

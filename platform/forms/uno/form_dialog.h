@@ -112,8 +112,6 @@ class FormDialog {
   void TurnWheel(const Shown& grid, bool towards_user);
   // Types the text into the edit box at its end, key by key, as a user does.
   void TypeKeys(const Shown& edit, const std::string& text);
-  // Types the key on the display, into the window with the keyboard, as a user does.
-  void PressKey(const NamedKey& key);
   // The control of that name (ASCII case-insensitive); null for one the dialog does not show.
   Shown* Find(const std::string& name);
   static std::string TextOf(const Shown& shown);
