@@ -53,7 +53,8 @@ done
 cp "$bin/samples/jb1_mistakes.xlsx" "$work/marked.xlsx"
 "$bin/velmora" office click 校验1 "$work/marked.xlsx" --answers "$work/answers.txt" > /dev/null 2>&1
 for i in $(seq "$runs"); do
-  "$bin/velmora" office click 校验1 "$work/marked.xlsx" --answers "$work/none.txt" --timings 2>&1 >/dev/null |
+  cp "$work/marked.xlsx" "$work/again.xlsx"
+  "$bin/velmora" office click 校验1 "$work/again.xlsx" --answers "$work/none.txt" --timings 2>&1 >/dev/null |
     grep -o 'click to command done.*' | sed "s/^/run $i: 校验 after a double-click: /"
 done
 

@@ -37,6 +37,14 @@ class FrameWatch : public ::cppu::WeakImplHelper1<css::lang::XEventListener> {
   }
 };
 
+// Tells every listener the entries' state once LibreOffice's main loop is
+// back: a toolbar made while a command runs (the print preview's) takes no
+// state told while it binds its entries.
+class StateRetold : public ::cppu::WeakImplHelper1<css::awt::XCallback> {
+ public:
+  void SAL_CALL notify(const css::uno::Any&) override { OfficeSession::Get().RetellState(); }
+};
+
 // Runs the job once LibreOffice's main loop has shown the window.
 class JobStart : public ::cppu::WeakImplHelper1<css::awt::XCallback> {
  public:
@@ -128,6 +136,7 @@ void OfficeSession::WindowClosed(const Reference<css::frame::XFrame>& frame) {
 }
 
 void OfficeSession::Connect(const Reference<css::uno::XComponentContext>& context) {
+  context_ = context;
   if (!job_) job_ = OfficeJob::FromEnvironment();
   // The dialogs belong to the Calc window the user works in: the desktop's
   // current one when it is ours, else the last opened.
@@ -266,6 +275,15 @@ void OfficeSession::AddStatusListener(const Reference<css::frame::XStatusListene
   state.FeatureURL = url;
   state.IsEnabled = !running_;
   listener->statusChanged(state);
+  if (running_ && !retelling_ && context_.is()) {
+    retelling_ = true;
+    css::awt::AsyncCallback::create(context_)->addCallback(new StateRetold, css::uno::Any());
+  }
+}
+
+void OfficeSession::RetellState() {
+  retelling_ = false;
+  TellState();
 }
 
 void OfficeSession::RemoveStatusListener(const Reference<css::frame::XStatusListener>& listener,

@@ -63,6 +63,8 @@ class OfficeSession {
       const ::com::sun::star::uno::Reference<::com::sun::star::frame::XStatusListener>& listener,
       const ::com::sun::star::util::URL& url,
       const ::com::sun::star::uno::Reference<::com::sun::star::frame::XDispatch>& source);
+  // Tells the listeners the entries' state again (posted by AddStatusListener).
+  void RetellState();
   void RemoveStatusListener(
       const ::com::sun::star::uno::Reference<::com::sun::star::frame::XStatusListener>& listener,
       const ::com::sun::star::util::URL& url);
@@ -119,6 +121,8 @@ class OfficeSession {
   int refused_ = 0;
   bool reporting_ = false;  // a failed save is being told: no other is tried meanwhile
   std::vector<StatusListener> listeners_;
+  bool retelling_ = false;  // RetellState is posted
+  ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext> context_;
   std::unique_ptr<forms::uno::BusyPointer> busy_;
 };
 

@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <cstdlib>
 #include <iostream>
 #include <thread>
@@ -620,6 +621,16 @@ void FormDialog::Execute(const std::function<void()>& on_shown) {
   Post(context_, [this, on_shown] {
     // LibreOffice sets its own hints as it shows the window.
     AskTitleBar();
+    // The window manager frames the window anew for the title bar asked
+    // for: the form is shown once it stays where it is put (a second at most).
+    std::optional<ScreenArea> last;
+    for (int round = 0; window_ && round < 25; ++round) {
+      ProcessToIdle(context_);
+      const ScreenArea now = AreaOf(*window_);
+      if (last == now) break;
+      last = now;
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
     FocusFirst();
     ProcessToIdle(context_);
     if (!closed_) on_shown();

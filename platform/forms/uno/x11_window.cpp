@@ -53,6 +53,18 @@ void AskTitleBarButtons(const X11Window& window, bool minimize, bool maximize, b
   XFlush(window.display);
 }
 
+ScreenArea AreaOf(const X11Window& window) {
+  ScreenArea area;
+  ::Window root = 0, child = 0;
+  int x = 0, y = 0;
+  unsigned border = 0, depth = 0;
+  if (!XGetGeometry(window.display, window.window, &root, &x, &y, &area.width, &area.height,
+                    &border, &depth))
+    return {};
+  XTranslateCoordinates(window.display, window.window, root, 0, 0, &area.x, &area.y, &child);
+  return area;
+}
+
 namespace {
 
 // The X key of a key as the toolkit names it; NoSymbol for none.

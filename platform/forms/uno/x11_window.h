@@ -29,6 +29,15 @@ std::optional<X11Window> X11WindowOf(
 // before the window is shown.
 void AskTitleBarButtons(const X11Window& window, bool minimize, bool maximize, bool sizeable);
 
+// Where the window is on the screen and how large, as the X server has it
+// now (the window manager may still be placing it).
+struct ScreenArea {
+  int x = 0, y = 0;
+  unsigned width = 0, height = 0;
+  bool operator==(const ScreenArea&) const = default;
+};
+ScreenArea AreaOf(const X11Window& window);
+
 // The key typed on the display the window is on (XTest, on a connection of
 // its own), as a user types it: it goes to the window that has the
 // keyboard; its modifiers held around it. False where the display has no
