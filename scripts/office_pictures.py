@@ -19,12 +19,12 @@ BORDER = (88, 90, 93)
 # picture and an ImageMagick geometry to keep (None: the whole screen).
 DIALOGS = {
     "school-information.png": ("01-xxinfo.png", (455, 690)),
-    "school-picker.png": ("03-xxinfo-answered.png", (600, 714)),
+    "school-picker.png": ("03-xxinfo-answered.png", (600, 500)),
     "save-dialog.png": ("06-save-dialog-answered.png", (500, 690)),
     "message-box.png": ("07-message-box.png", (420, 537)),
-    "validation-results.png": ("08-form2.png", (600, 600)),
-    "print-settings.png": ("13-frm_PrintSet.png", (700, 580)),
-    "indicator-explanation.png": ("16-frmZBJS.png", (600, 440)),
+    "validation-results.png": ("08-form2.png", (600, 500)),
+    "print-settings.png": ("13-frm_PrintSet.png", (660, 240)),
+    "indicator-explanation.png": ("16-frmZBJS.png", (900, 400)),
 }
 SCREENS = {
     "menu.png": ("menu-01.png", "800x300+0+0", None),

@@ -9,7 +9,9 @@
 # dialog drawn on the screen: 校验 on the clean return (the whole validation
 # run in LibreOffice, up to its message "提示：交验全部通过！"), 基表打印 (the
 # print settings) and 查看指标解释 (the explanation), each answered by
-# closing it.
+# closing it; and 校验 once more on a return whose first failure was
+# double-clicked (its 8 marks cleared first), click to the first message and
+# to the command done, beside the same on the stand-in.
 #
 #   bench/office/run.sh [BUILD_DIR] [RUNS]     # defaults: build 3
 set -euo pipefail
@@ -45,7 +47,22 @@ for i in $(seq "$runs"); do
   done
 done
 
+# 校验 again after a double-click marked the first failure's 8 cells: the
+# marks are cleared (a save per cell, put off and stored once) before the
+# message of the figure that stops the run comes up.
+cp "$bin/samples/jb1_mistakes.xlsx" "$work/marked.xlsx"
+"$bin/velmora" office click 校验1 "$work/marked.xlsx" --answers "$work/answers.txt" > /dev/null 2>&1
+for i in $(seq "$runs"); do
+  cp "$work/marked.xlsx" "$work/again.xlsx"
+  "$bin/velmora" office click 校验1 "$work/again.xlsx" --answers "$work/none.txt" --timings 2>&1 >/dev/null |
+    grep -o 'click to command done.*' | sed "s/^/run $i: 校验 after a double-click: /"
+done
+
+seconds() { awk -v s="$1" -v e="$(date +%s.%N)" 'BEGIN { printf "%.2f", e - s }'; }
 cp "$bin/samples/jb1_mistakes.xlsx" "$work/return.xlsx"
 start=$(date +%s.%N)
 "$bin/velmora" click 校验1 "$work/return.xlsx" --answers "$work/answers.txt" > /dev/null
-echo "velmora click (the stand-in), whole command: $(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.2f", e - s }') s"
+echo "velmora click (the stand-in), whole command: $(seconds "$start") s"
+start=$(date +%s.%N)
+"$bin/velmora" click 校验1 "$work/return.xlsx" --answers "$work/none.txt" > /dev/null
+echo "velmora click (the stand-in), 校验 after a double-click, whole command: $(seconds "$start") s"

@@ -10,8 +10,8 @@
 #include <iostream>
 
 #include "../command_registry.h"
-#include "addin/workbook/base_table.h"
 #include "command_session.h"
+#include "host/app/print_sheet.h"
 #include "platform/win/code_page.h"
 
 namespace velmora::cli {
@@ -25,15 +25,7 @@ int Print(const std::string& file, const std::string& paper, const std::string& 
   if (!book) return 2;
   if (!session.Click("基表打印1", "基表打印")) return 2;
   try {
-    if (book->SheetCount() >= base_table::kPrintSheet) {
-      const workbook::Worksheet print = book->Sheet(base_table::kPrintSheet);
-      for (int row = 1; row <= 80; ++row)
-        if (const std::string note = print.Text(row, 2); note.rfind(win::Utf8ToAnsi("补充资料"), 0) == 0 ||
-                                                         note.rfind("          ", 0) == 0)
-          std::cout << "B" << row << ": " << win::AnsiToUtf8(note) << "\n";
-      std::cout << "print sheet " << (print.Visible() == excel::xlSheetHidden ? "hidden" : "visible") << ", "
-                << (print.ProtectContents() ? "protected" : "unprotected") << "\n";
-    }
+    host::TellPrintSheet(*book, std::cout);
   } catch (const std::exception& error) {
     return session.Fail(win::AnsiToUtf8(error.what()));
   }

@@ -8,7 +8,6 @@
 #include <uno/lbnames.h>
 #include <com/sun/star/beans/NamedValue.hpp>
 #include <com/sun/star/frame/DispatchDescriptor.hpp>
-#include <com/sun/star/frame/FeatureStateEvent.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XDispatch.hpp>
 #include <com/sun/star/frame/XDispatchProvider.hpp>
@@ -108,17 +107,18 @@ class ClickHandler
     Guarded("a click could not be carried out",
             [&] { OfficeSession::Get().Click(office::uno::ToU16(url.Complete)); });
   }
-  // Every entry of the add-in can be clicked.
+  // The entries can be clicked while no command of the add-in runs.
   void SAL_CALL addStatusListener(const Reference<css::frame::XStatusListener>& listener,
                                   const css::util::URL& url) override {
-    css::frame::FeatureStateEvent state;
-    state.Source = static_cast<css::frame::XDispatch*>(this);
-    state.FeatureURL = url;
-    state.IsEnabled = true;
-    listener->statusChanged(state);
+    Guarded("an entry's state could not be told", [&] {
+      OfficeSession::Get().AddStatusListener(listener, url,
+                                             static_cast<css::frame::XDispatch*>(this));
+    });
   }
-  void SAL_CALL removeStatusListener(const Reference<css::frame::XStatusListener>&,
-                                     const css::util::URL&) override {}
+  void SAL_CALL removeStatusListener(const Reference<css::frame::XStatusListener>& listener,
+                                     const css::util::URL& url) override {
+    OfficeSession::Get().RemoveStatusListener(listener, url);
+  }
 
   void SAL_CALL initialize(const Sequence<css::uno::Any>&) override {}
 

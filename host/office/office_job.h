@@ -8,11 +8,16 @@
 // (DIR/times.json) and last its exit status (DIR/status), and ends
 // LibreOffice.
 //
-// job.json: {"command": "click"|"toolbars"|"demo", "target": CAPTION-OR-TAG, "json": BOOL,
-//            "answers": PATH, "screenshot": PATH, "dialog_screenshots": DIR,
-//            "started_ms": MS}
+// job.json: {"command": "click"|"print"|"toolbars"|"demo", "target": CAPTION-OR-TAG,
+//            "json": BOOL, "answers": PATH, "screenshot": PATH, "dialog_screenshots": DIR,
+//            "keys": "ctrl+z ...", "paper": "A3"|"A4"|"cancel", "pdf": PATH, "started_ms": MS,
+//            "beside": PATH, "meanwhile_click": CAPTION-OR-TAG, "meanwhile_keys": "ctrl+s ..."}
 // (started_ms: when the command started soffice, milliseconds of the
-// system clock); "demo" reads its own fields (office_walk.h).
+// system clock; beside: a second workbook open in a window of its own, the
+// click going to the first; meanwhile_click and meanwhile_keys: what the
+// user does while each dialog of the command and its print preview is up —
+// the button clicked in every Calc window, the keys typed into the
+// document's window); "demo" reads its own fields (office_walk.h).
 #include <com/sun/star/frame/XFrame.hpp>
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <chrono>
@@ -23,6 +28,7 @@
 #include <vector>
 
 #include "host/office/office_run.h"
+#include "office/command_bars.h"
 #include "platform/forms/answers.h"
 #include "platform/forms/uno/dialog_shown.h"
 
@@ -38,6 +44,10 @@ class OfficeJob {
 
   // The scripted user's answers (empty without an answers file).
   const std::vector<forms::AnswerLine>& Answers() const { return answers_; }
+  // Where the print preview goes as PDF ("print" with "pdf"); empty: nowhere.
+  const std::string& PreviewPdf() const { return pdf_; }
+  // A file of the job's own folder.
+  std::filesystem::path FileNamed(const char* name) const { return dir_ / name; }
   // The command's standard output and error.
   std::ostream& Out() { return out_; }
   std::ostream& Err() { return err_; }
@@ -58,13 +68,44 @@ class OfficeJob {
       OfficeSession& session,
       const ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext>& context,
       const ::com::sun::star::uno::Reference<::com::sun::star::frame::XFrame>& frame);
+  int Print(
+      OfficeSession& session,
+      const ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext>& context,
+      const ::com::sun::star::uno::Reference<::com::sun::star::frame::XFrame>& frame);
+  // The button's click, dispatched in the frame's window as a user's click
+  // is; null (and err told) when it cannot be.
+  const office::FoundButton* Dispatch(
+      OfficeSession& session,
+      const ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext>& context,
+      const ::com::sun::star::uno::Reference<::com::sun::star::frame::XFrame>& frame,
+      const std::string& target, office::FoundButton& found);
   int Toolbars(OfficeSession& session,
                const ::com::sun::star::uno::Reference<::com::sun::star::frame::XFrame>& frame);
   void Screenshot(
       const ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext>& context);
+  // The keys typed into the window of the document in front (frame's when
+  // none is), each told on out.
+  void TypeKeys(
+      const ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext>& context,
+      const ::com::sun::star::uno::Reference<::com::sun::star::frame::XFrame>& frame,
+      const std::string& keys);
+  // The workbook beside opened in a window of its own, frame's window then
+  // brought back to the front; false (err told) when it cannot be.
+  bool OpenBeside(
+      const ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext>& context,
+      const ::com::sun::star::uno::Reference<::com::sun::star::frame::XFrame>& frame);
+  // What the user does while the command's dialog or preview is up: the
+  // button as each Calc window shows it (enabled or not) and clicked there,
+  // then the keys; each told on out.
+  void Meanwhile();
 
   std::filesystem::path dir_;
-  std::string command_, target_, screenshot_, dialog_screenshots_;
+  std::string command_, target_, screenshot_, dialog_screenshots_, keys_, pdf_;
+  std::string beside_, meanwhile_click_, meanwhile_keys_;
+  // The session and window the job runs in (set by Run).
+  OfficeSession* session_ = nullptr;
+  ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext> context_;
+  ::com::sun::star::uno::Reference<::com::sun::star::frame::XFrame> frame_;
   long long started_ms_ = 0;
   std::vector<forms::AnswerLine> answers_;
   std::ofstream out_, err_;

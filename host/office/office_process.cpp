@@ -17,6 +17,9 @@ namespace velmora::office_host {
 
 namespace {
 
+// openbox's configuration as Debian installs it.
+constexpr const char* kOpenboxConfig = "/etc/xdg/openbox/rc.xml";
+
 // A file URL of an absolute path, each byte outside the unreserved set escaped.
 std::string FileUrl(const std::filesystem::path& path) {
   static const char hex[] = "0123456789ABCDEF";
@@ -114,17 +117,40 @@ VirtualDisplay::VirtualDisplay() {
     throw std::runtime_error("the virtual display (Xvfb) did not start");
   }
   name_ = ":" + number;
+  std::vector<std::string> openbox{"openbox"};
+  if (WriteWindowManagerConfig()) openbox.insert(openbox.end(), {"--config-file", config_});
   try {
     window_manager_ = std::make_unique<OfficeProcess>(
-        std::vector<std::string>{"openbox"}, std::map<std::string, std::string>{{"DISPLAY", name_}},
-        "/dev/null");
+        openbox, std::map<std::string, std::string>{{"DISPLAY", name_}}, "/dev/null");
   } catch (const std::runtime_error&) {
     // The display serves without one.
   }
 }
 
+bool VirtualDisplay::WriteWindowManagerConfig() {
+  std::ifstream in(kOpenboxConfig);
+  std::ostringstream text;
+  text << in.rdbuf();
+  std::string config = text.str();
+  const std::size_t start = config.find("<titleLayout>"),
+                    end = config.find("</titleLayout>");
+  if (start == std::string::npos || end == std::string::npos || end < start) return false;
+  // openbox draws the minimize and maximize boxes on every window, whatever
+  // its hints ask; the add-in's forms and message boxes have the close box
+  // alone. The title bars show the icon, the title and the close box.
+  config.replace(start, end - start, "<titleLayout>NLC");
+  char pattern[] = "/tmp/velmora-openbox-XXXXXX";
+  const int fd = mkstemp(pattern);
+  if (fd < 0) return false;
+  config_ = pattern;
+  const bool written = write(fd, config.data(), config.size()) == static_cast<ssize_t>(config.size());
+  close(fd);
+  return written;
+}
+
 VirtualDisplay::~VirtualDisplay() {
   window_manager_.reset();
+  if (!config_.empty()) unlink(config_.c_str());
   kill(pid_, SIGTERM);
   if (!WaitFor(pid_, std::chrono::seconds(5))) {
     kill(pid_, SIGKILL);

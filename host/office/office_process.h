@@ -30,8 +30,10 @@ std::vector<std::string> ProfileArguments();
 
 class OfficeProcess;
 
-// Xvfb on a display number it picks itself, with a window manager (openbox)
-// so that windows have their title bars and menus open as on a desktop;
+// Xvfb on a display number it picks itself, with a window manager (openbox,
+// its system configuration with title bars of the icon, the title and the
+// close box) so that windows have their title bars and menus open as on a
+// desktop;
 // both stopped (by their pids) when the object goes. Raises
 // std::runtime_error when Xvfb does not come up in time; the display serves
 // without the window manager when that cannot start.
@@ -44,8 +46,13 @@ class VirtualDisplay {
   const std::string& Name() const { return name_; }  // ":N"
 
  private:
+  // The window manager's configuration in a temporary file; false when
+  // openbox's own cannot be read (it then runs with its defaults).
+  bool WriteWindowManagerConfig();
+
   pid_t pid_ = -1;
   std::string name_;
+  std::string config_;  // the temporary configuration file, removed with the display
   std::unique_ptr<OfficeProcess> window_manager_;
 };
 

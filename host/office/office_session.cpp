@@ -3,6 +3,8 @@
 #include <com/sun/star/awt/AsyncCallback.hpp>
 #include <com/sun/star/awt/XCallback.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
+#include <com/sun/star/frame/FeatureStateEvent.hpp>
+#include <com/sun/star/lang/DisposedException.hpp>
 #include <com/sun/star/frame/XController.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/lang/XEventListener.hpp>
@@ -14,6 +16,9 @@
 #include "excel/object_model/excel.h"
 #include "excel/uno/application.h"
 #include "office_job.h"
+#include "platform/forms/application.h"
+#include "platform/win/code_page.h"
+#include "platform/win/message_box.h"
 
 namespace css = ::com::sun::star;
 using css::uno::Reference;
@@ -30,6 +35,14 @@ class FrameWatch : public ::cppu::WeakImplHelper1<css::lang::XEventListener> {
   void SAL_CALL disposing(const css::lang::EventObject& event) override {
     OfficeSession::Get().WindowClosed(Reference<css::frame::XFrame>(event.Source, UNO_QUERY));
   }
+};
+
+// Tells every listener the entries' state once LibreOffice's main loop is
+// back: a toolbar made while a command runs (the print preview's) takes no
+// state told while it binds its entries.
+class StateRetold : public ::cppu::WeakImplHelper1<css::awt::XCallback> {
+ public:
+  void SAL_CALL notify(const css::uno::Any&) override { OfficeSession::Get().RetellState(); }
 };
 
 // Runs the job once LibreOffice's main loop has shown the window.
@@ -85,6 +98,12 @@ OfficeSession& OfficeSession::Get() {
   return session;
 }
 
+std::vector<Reference<css::frame::XFrame>> OfficeSession::Frames() const {
+  std::vector<Reference<css::frame::XFrame>> frames;
+  for (const auto& window : windows_) frames.push_back(window->Frame());
+  return frames;
+}
+
 office::uno::WindowBars* OfficeSession::WindowOf(const Reference<css::frame::XFrame>& frame) {
   for (auto& window : windows_)
     if (window->Frame() == frame) return window.get();
@@ -117,6 +136,7 @@ void OfficeSession::WindowClosed(const Reference<css::frame::XFrame>& frame) {
 }
 
 void OfficeSession::Connect(const Reference<css::uno::XComponentContext>& context) {
+  context_ = context;
   if (!job_) job_ = OfficeJob::FromEnvironment();
   // The dialogs belong to the Calc window the user works in: the desktop's
   // current one when it is ours, else the last opened.
@@ -133,6 +153,7 @@ void OfficeSession::Connect(const Reference<css::uno::XComponentContext>& contex
     // A job's answers file plays the user on the real dialogs; what they
     // showed and what was answered is the command's output.
     answers_ = std::make_shared<forms::ScriptedDriver>(job_->Answers());
+    answers_->SetPreviewPath(job_->PreviewPdf());
     answers_->SetEcho([this](const std::string& line) {
       job_->Out() << line << "\n" << std::flush;
     });
@@ -140,13 +161,21 @@ void OfficeSession::Connect(const Reference<css::uno::XComponentContext>& contex
     forms::uno::SetShownHook(
         [this](const forms::uno::ShownDialog& shown) { job_->DialogShown(shown); });
     // The print preview stays until the user closes it; a job's stands for
-    // as long as the dialogs are told it is up, then it is closed.
+    // as long as the dialogs are told it is up, then it is closed. A job
+    // that keeps the preview as PDF has LibreOffice export the sheet as the
+    // preview shows it.
     excel::SetPrintPreviewHandler([this](excel::_Worksheet* sheet) {
       com::Bstr name;
       if (sheet) sheet->get_Name(name.Put());
-      dialogs_->ShowPrintPreview({}, name.ToUtf8());
+      std::string pdf;
+      if (sheet && !job_->PreviewPdf().empty()) {
+        pdf = job_->FileNamed("preview.pdf").string();
+        excel::uno::ExportPdf(sheet, pdf);
+      }
+      dialogs_->ShowPrintPreview(pdf, name.ToUtf8());
     });
   }
+  dialogs_->SetShowing([this](bool up) { Showing(up); });
   installed_ = std::make_unique<forms::uno::OfficeDialogs::Install>(dialogs_);
   host_ = std::make_unique<host::ExcelHost>([&] { return excel::uno::CreateApplication(context); });
   for (const auto& addin : host_->AddIns())
@@ -171,11 +200,112 @@ void OfficeSession::Disconnect() {
 
 bool OfficeSession::Click(std::u16string_view url) {
   com::IUnknown* control = host_ ? commands_.ControlOf(url) : nullptr;
-  last_click_ = {};
   ++clicks_;
-  if (!control || !office::ClickButton(control, &last_click_)) return false;
+  if (!control) return false;
+  if (running_) {
+    // The add-in's dialog (or preview) is modal to its commands in every window.
+    ++refused_;
+    if (dialogs_) dialogs_->BringToFront();
+    return true;
+  }
+  last_click_ = {};
+  std::vector<Reference<css::awt::XWindowPeer>> windows;
+  for (const auto& window : windows_)
+    windows.emplace_back(window->Frame()->getContainerWindow(), UNO_QUERY);
+  running_ = true;
+  busy_ = std::make_unique<forms::uno::BusyPointer>(windows);
+  TellState();
+  struct Done {
+    OfficeSession& session;
+    ~Done() {
+      session.busy_.reset();
+      session.running_ = false;
+      session.TellState();
+    }
+  } done{*this};
+  excel::uno::BeginCommand(host_->Application());
+  bool clicked = false;
+  try {
+    clicked = office::ClickButton(control, &last_click_);
+  } catch (...) {
+    EndCommand();
+    throw;
+  }
+  EndCommand();
   if (host_) Follow();
-  return true;
+  return clicked;
+}
+
+void OfficeSession::EndCommand() {
+  if (!host_) return;  // the last window closed meanwhile
+  try {
+    excel::uno::EndCommand(host_->Application());
+  } catch (const std::exception& error) {
+    Tell(error);
+  }
+}
+
+void OfficeSession::Tell(const std::exception& error) {
+  // As the add-in tells an error that reaches it.
+  reporting_ = true;
+  struct Told {
+    bool& reporting;
+    ~Told() { reporting = false; }
+  } told{reporting_};
+  win::MessageBox(win::Utf8ToAnsi(error.what()), forms::ApplicationTitle(),
+                  win::MB_OK | win::MB_ICONERROR);
+}
+
+void OfficeSession::Showing(bool up) {
+  if (busy_) up ? busy_->Pause() : busy_->Resume();
+  if (!up || !host_ || reporting_) return;
+  try {
+    excel::uno::StorePutOffSaves(host_->Application());
+  } catch (const std::exception& error) {
+    Tell(error);
+  }
+}
+
+void OfficeSession::AddStatusListener(const Reference<css::frame::XStatusListener>& listener,
+                                      const css::util::URL& url,
+                                      const Reference<css::frame::XDispatch>& source) {
+  listeners_.push_back({listener, url, source});
+  css::frame::FeatureStateEvent state;
+  state.Source = source;
+  state.FeatureURL = url;
+  state.IsEnabled = !running_;
+  listener->statusChanged(state);
+  if (running_ && !retelling_ && context_.is()) {
+    retelling_ = true;
+    css::awt::AsyncCallback::create(context_)->addCallback(new StateRetold, css::uno::Any());
+  }
+}
+
+void OfficeSession::RetellState() {
+  retelling_ = false;
+  TellState();
+}
+
+void OfficeSession::RemoveStatusListener(const Reference<css::frame::XStatusListener>& listener,
+                                         const css::util::URL& url) {
+  std::erase_if(listeners_, [&](const StatusListener& l) {
+    return l.listener == listener && l.url.Complete == url.Complete;
+  });
+}
+
+void OfficeSession::TellState() {
+  std::vector<StatusListener> listeners = listeners_;  // a listener may go meanwhile
+  for (const StatusListener& l : listeners) {
+    css::frame::FeatureStateEvent state;
+    state.Source = l.source;
+    state.FeatureURL = l.url;
+    state.IsEnabled = !running_;
+    try {
+      l.listener->statusChanged(state);
+    } catch (const css::lang::DisposedException&) {
+      RemoveStatusListener(l.listener, l.url);
+    }
+  }
 }
 
 void OfficeSession::Follow() {

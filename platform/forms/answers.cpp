@@ -1,5 +1,7 @@
 #include "answers.h"
 
+#include "key_names.h"
+
 #include <charconv>
 #include <fstream>
 #include <iterator>
@@ -77,7 +79,12 @@ AnswerLine ParseLine(std::string_view source, int number) {
       break;
     case V::Key:
       answer.text = std::string(rest);
-      if (rest != "enter" && rest != "escape") throw fail("a key is enter or escape");
+      try {
+        if (ParseKeys(rest).size() != 1) throw std::invalid_argument("one key an answer");
+      } catch (const std::invalid_argument& error) {
+        throw fail(std::string("a key is named as tab, enter, escape, down, alt+o, ctrl+z: ") +
+                   error.what());
+      }
       break;
     case V::Save:
       answer.text = Unquoted(rest);

@@ -10,7 +10,10 @@
 //   dblclick NAME [ROW] double-click the grid's ROW (1-based, of the rows shown; none: where it is)
 //   wheel NAME DELTA    turn the mouse wheel over the grid (-120: one notch towards the user)
 //   close               press the form's close box
-//   key enter|escape    press Enter (clicks the default button) or Escape (the cancel button)
+//   key NAME            press the key (enter, escape, tab, shift+tab, down, alt+o, ...): Enter
+//                       clicks the default button, Escape the cancel button; in
+//                       LibreOffice's window every key is typed on the display
+//                       into the window that has the keyboard
 //   save [PATH]         answer a save-file dialog with PATH (none: the name it proposes)
 //   cancel              cancel a save-file dialog
 //   box ANSWER          answer a message box: ok, cancel, yes, no, abort, retry or ignore

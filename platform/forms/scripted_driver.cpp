@@ -1,5 +1,7 @@
 #include "scripted_driver.h"
 
+#include "key_names.h"
+
 #include <sstream>
 #include <stdexcept>
 
@@ -75,7 +77,18 @@ void ScriptedDriver::Apply(ModalSession& session, const AnswerLine& answer) {
     case V::DblClick: session.DoubleClick(answer.control, answer.number); break;
     case V::Wheel: session.Wheel(answer.control, answer.number); break;
     case V::Close: session.CloseBox(); break;
-    case V::Key: answer.text == "enter" ? session.PressEnter() : session.PressEscape(); break;
+    case V::Key: {
+      const NamedKey key = ParseKeys(answer.text).front();
+      if (key.code == key::kReturn && key.modifiers == 0) {
+        session.PressEnter();
+      } else if (key.code == key::kEscape && key.modifiers == 0) {
+        session.PressEscape();
+      } else {
+        // The headless form has no keyboard focus to move or type at.
+        throw InputRefused("the key " + answer.text + " reaches no control of the form here");
+      }
+      break;
+    }
     default: break;  // not for a form; Next never hands these out here
   }
 }

@@ -159,14 +159,16 @@ TEST(FormsScriptedDriver, AnswersTheUserCannotGiveAreReportedAndSkipped) {
   SchoolRun run("set nosuch 1\n"
           "pick cblsgx 不存在的办学\n"
           "dblclick xxdbgrd 1\n"  // the picker is hidden
+          "key tab\n"            // no keyboard focus on the headless form
           "set txtxxdm 123456789\n"
           "close\n");
   const FormRecord& record = run.driver->Forms()[0];
-  ASSERT_EQ(record.steps.size(), 5u);
+  ASSERT_EQ(record.steps.size(), 6u);
   EXPECT_NE(record.steps[0].refused.find("no control nosuch"), std::string::npos);
   EXPECT_NE(record.steps[1].refused.find("offers no item"), std::string::npos);
   EXPECT_NE(record.steps[2].refused.find("not visible"), std::string::npos);
-  EXPECT_EQ(record.steps[3].refused, "");
+  EXPECT_NE(record.steps[3].refused.find("reaches no control"), std::string::npos);
+  EXPECT_EQ(record.steps[4].refused, "");
   EXPECT_EQ(run.form.txtxxdm.Text(), "12345");  // MaxLength held
   EXPECT_EQ(run.form.cblsgx.ItemIndex(), -1);
   EXPECT_FALSE(record.unanswered);
@@ -287,9 +289,10 @@ TEST(FormsScriptedDriver, TheProposedNameIsTakenInTheInitialFolder) {
 TEST(FormsAnswers, ParsesEveryKindOfLine) {
   auto answers = ParseAnswers(
       "# a comment\n\n  set edt1 \"  12 \"\r\ntype txt a b\npick cb 地方\nclick btnok\ndblclick g 2\ndblclick g\n"
-      "wheel g -120\nclose\nsave /tmp/x.xls\nsave\ncancel\nbox yes\nset edt2\nkey escape\n");
-  ASSERT_EQ(answers.size(), 14u);
+      "wheel g -120\nclose\nsave /tmp/x.xls\nsave\ncancel\nbox yes\nset edt2\nkey escape\nkey alt+o\n");
+  ASSERT_EQ(answers.size(), 15u);
   EXPECT_TRUE(answers[13].ForForm());
+  EXPECT_EQ(answers[14].text, "alt+o");
   EXPECT_EQ(answers[0].text, "  12 ");
   EXPECT_EQ(answers[0].line, 3);
   EXPECT_EQ(answers[1].text, "a b");
@@ -304,7 +307,7 @@ TEST(FormsAnswers, ParsesEveryKindOfLine) {
 
 TEST(FormsAnswers, RefusesLinesThatAreNoAnswer) {
   for (const char* line : {"press btnok", "click", "click a b", "dblclick g x", "dblclick g 0", "wheel g",
-                           "box maybe", "close now", "set", "key tab", "key"}) {
+                           "box maybe", "close now", "set", "key tab tab", "key nosuch", "key"}) {
     EXPECT_THROW(ParseAnswers(line), std::invalid_argument) << line;
   }
 }

@@ -126,6 +126,12 @@ std::string NotFoundMessage(const std::string& path) {
          "is correct.";
 }
 
+std::string ReadOnlyMessage(const std::string& name) {
+  return "'" + name +
+         "' is read-only. To save a copy, click OK, then give the workbook a new name in the Save "
+         "As dialog box.";
+}
+
 std::string AlreadyOpenMessage(const std::string& name) {
   return "A document with the name '" + name +
          "' is already open. You cannot open two documents with the same name, even if the "

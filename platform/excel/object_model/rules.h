@@ -128,6 +128,8 @@ void CheckOrientation(long orientation);
 // Workbooks.Open's refusals: a missing file, a workbook of that name already open.
 std::string NotFoundMessage(const std::string& path);
 std::string AlreadyOpenMessage(const std::string& name);
+// Workbook.Save's refusal of a file that cannot be written (name: its file name).
+std::string ReadOnlyMessage(const std::string& name);
 
 // Excel's error values as the VARIANT error codes of automation (xlErrDiv0 2007, ...).
 int ErrorCode(const std::string& error_text);  // 0 when unknown

@@ -7,11 +7,6 @@ namespace excel::preview {
 
 namespace {
 
-constexpr double kPointsPerPixel = 0.75;  // 72 points, 96 pixels an inch
-constexpr int kDigitPixels = 7;
-constexpr double kStandardColumnPixels = 64;
-constexpr double kStandardRowPoints = 13.5;
-
 bool ColumnHidden(const xlsx::Worksheet& sheet, int column) {
   for (const xlsx::ColumnRange& range : sheet.columns())
     if (range.first <= column && column <= range.last) return range.hidden;
@@ -50,9 +45,7 @@ Size PaperOf(int paper_size) {
 double ColumnPoints(const xlsx::Worksheet& sheet, int column) {
   if (ColumnHidden(sheet, column)) return 0;
   const std::optional<double> width = sheet.ColumnWidth(column);
-  if (!width) return kStandardColumnPixels * kPointsPerPixel;
-  const double pixels = std::trunc((256 * *width + std::trunc(128.0 / kDigitPixels)) / 256 * kDigitPixels);
-  return std::max(0.0, pixels) * kPointsPerPixel;
+  return width ? ColumnPointsOfCharacters(*width) : kStandardColumnPoints;
 }
 
 double RowPoints(const xlsx::Worksheet& sheet, int row) {

@@ -7,6 +7,7 @@
 // centred when the page set-up asks for it.
 #include <vector>
 
+#include "excel/object_model/print_metrics.h"
 #include "excel/xlsx/model.h"
 
 namespace excel::preview {
@@ -19,11 +20,8 @@ struct Size {
 // 11 A5, ...; A4 for 0 (not set) and for numbers not known here.
 Size PaperOf(int paper_size);
 
-// The margins a sheet prints with when none are set (0.7 inch left and
-// right, 0.75 inch top and bottom).
-struct Margins {
-  double left = 50.4, right = 50.4, top = 54, bottom = 54;
-};
+// The margins a sheet prints with when none are set (print_metrics.h).
+using Margins = PrintMargins;
 
 // A column's width from the file's width in characters of the standard
 // font's digit (7 pixels at 96 dpi, plus the padding the file's width already

@@ -2,15 +2,23 @@
 
 #include <pango/pangocairo.h>
 
+#include "excel/preview/page_layout.h"
+
 namespace excel::preview {
 
 namespace {
 
-// AR PL UMing (fonts-arphic-uming) is a Song (Ming) face with TrueType
-// outlines; Noto Serif CJK stands in where it is missing. (cairo 1.16 loses
+// The print faces (page_layout.h), then any serif face. (cairo 1.16 loses
 // memory with every PDF that embeds a CFF font such as Noto CJK.) The Song
 // face has no bold cut: fontconfig emboldens it.
-constexpr char kFontFamily[] = "AR PL UMing CN,Noto Serif CJK SC,serif";
+const std::string& FontFamily() {
+  static const std::string family = [] {
+    std::string faces;
+    for (const char* face : kPrintFaces) faces += std::string(face) + ",";
+    return faces + "serif";
+  }();
+  return family;
+}
 
 struct ObjectDeleter {
   void operator()(void* o) const { g_object_unref(o); }
@@ -19,7 +27,7 @@ struct ObjectDeleter {
 }  // namespace
 
 FontDescription DescriptionOf(const xlsx::Font& font) {
-  FontDescription description(pango_font_description_from_string(kFontFamily));
+  FontDescription description(pango_font_description_from_string(FontFamily().c_str()));
   pango_font_description_set_absolute_size(description.get(),
                                            (font.size > 0 ? font.size : 11) * PANGO_SCALE);
   pango_font_description_set_weight(description.get(),

@@ -22,7 +22,7 @@
 #include <cppuhelper/implbase1.hxx>
 #include <osl/file.hxx>
 
-#include "excel/uno/objects.h"
+#include "excel/uno/changes.h"
 
 namespace excel::uno {
 
@@ -88,7 +88,7 @@ SheetState& AppState::StateOf(const Book& book, const Reference<css::sheet::XSpr
   std::erase_if(sheets, [](const SheetState& s) { return !s.book->open; });
   for (SheetState& s : sheets)
     if (s.book == book && s.name == name) return s;
-  sheets.push_back(SheetState{book, name, {}, {}, {}, {}, false});
+  sheets.push_back(SheetState{book, name, {}, {}, {}, {}, false, false, {}});
   return sheets.back();
 }
 
@@ -257,6 +257,16 @@ class ApplicationObject final : public detail::Automation<_Application, IApplica
     return com::S_OK;
   }
 
+  void BeginCommand() { ++app_->commands; }
+  void StorePutOffSaves() {
+    std::erase_if(app_->books, [](const Book& b) { return !b->open; });
+    for (const Book& book : app_->books) Translate([&] { StorePutOff(book); });
+  }
+  void EndCommand() {
+    if (app_->commands > 0) --app_->commands;
+    StorePutOffSaves();
+  }
+
  private:
   // The first area of the active workbook's selection (its first cell is the active cell).
   Book SelectedArea(Reference<css::sheet::XSpreadsheet>* sheet, Area* area) {
@@ -289,6 +299,16 @@ com::ComPtr<excel::_Application> CreateApplication(const Reference<XComponentCon
   app->context = context;
   app->desktop = css::frame::Desktop::create(context);
   return com::MakeObject<ApplicationObject>(app);
+}
+
+void BeginCommand(excel::_Application* app) {
+  if (auto* ours = dynamic_cast<ApplicationObject*>(app)) ours->BeginCommand();
+}
+void StorePutOffSaves(excel::_Application* app) {
+  if (auto* ours = dynamic_cast<ApplicationObject*>(app)) ours->StorePutOffSaves();
+}
+void EndCommand(excel::_Application* app) {
+  if (auto* ours = dynamic_cast<ApplicationObject*>(app)) ours->EndCommand();
 }
 
 }  // namespace excel::uno

@@ -40,6 +40,11 @@ struct BookState {
   Reference<css::sheet::XSpreadsheetDocument> doc;
   Reference<css::lang::XEventListener> watch;
   std::atomic<bool> open{true};
+  // A Workbook.Save put off until the workbook can be seen (changes.h).
+  bool save_put_off = false;
+  // Changed through this application since it was last stored (LibreOffice
+  // does not mark a document opened read-only as modified).
+  bool changed = false;
 };
 using Book = std::shared_ptr<BookState>;
 
@@ -53,6 +58,8 @@ struct SheetState {
   std::optional<bool> drawing_objects, scenarios;  // as last protected through this application
   std::optional<int> enable_selection;             // as last set while the sheet was not protected
   bool very_hidden = false;
+  bool shown_from_hidden = false;  // made visible through this application, hidden before
+  std::optional<OUString> password;  // the last one this application protected or unprotected it with
 };
 
 struct AppState {
@@ -62,6 +69,9 @@ struct AppState {
   ComPtr<com::IDispatch> command_bars;
   std::vector<Book> books;
   std::vector<SheetState> sheets;
+  int undo_steps = -1;  // LibreOffice's undo steps, once read (changes.cpp)
+  int commands = 0;     // commands of the add-in running (BeginCommand)
+  bool exporting = false;  // a PDF of a sheet is being exported (ExportPdf)
 
   // The state of a document (watched for its disposal from now on).
   Book BookOf(const Reference<css::sheet::XSpreadsheetDocument>& doc);
@@ -122,5 +132,8 @@ bool RangeArea(Range* range, Reference<css::sheet::XSpreadsheet>* sheet, Area* a
 // Shows LibreOffice's print preview of the sheet and returns when it is closed.
 void ShowPrintPreview(const App& app, const Book& book,
                       const Reference<css::sheet::XSpreadsheet>& sheet, _Worksheet* caller);
+// The sheet as LibreOffice prints it, by its PDF export, into the file.
+void ExportPdf(const App& app, const Book& book, const Reference<css::sheet::XSpreadsheet>& sheet,
+               const std::string& path);
 
 }  // namespace excel::uno

@@ -10,7 +10,7 @@
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 
-#include "excel/uno/objects.h"
+#include "excel/uno/changes.h"
 
 namespace excel::uno {
 
@@ -193,7 +193,8 @@ class PageSetupObject final : public detail::Automation<PageSetup> {
   HRESULT Put(const char* op, F f) {
     return UnoCall(op, kIid, [&] {
       Live(book_);
-      f();
+      StorePutOff(book_);  // LibreOffice's undo list does not keep page styles
+      Change(book_, f);
     });
   }
 

@@ -22,7 +22,7 @@
 #include <com/sun/star/util/XProtectable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 
-#include "excel/uno/objects.h"
+#include "excel/uno/changes.h"
 
 namespace excel::uno {
 
@@ -70,8 +70,7 @@ class RangeObject final : public detail::RangeBase<RangeObject> {
   }
 
   HRESULT put_Value(VARIANT value) override {
-    return UnoCall("Range.Value.put", kIid, [&] {
-      Live(book_);
+    return UnoChange("Range.Value.put", [&] {
       Touchable();
       com::Variant v = detail::Deref(value);
       if (v.vt == com::VT_DISPATCH && v.pdispVal) {
@@ -114,8 +113,7 @@ class RangeObject final : public detail::RangeBase<RangeObject> {
   }
 
   HRESULT put_Locked(VARIANT value) override {
-    return UnoCall("Range.Locked.put", kIid, [&] {
-      Live(book_);
+    return UnoChange("Range.Locked.put", [&] {
       bool locked = detail::ArgBool(value, true, UnableToSet("Locked", "Range"));
       CheckFormattable(Held(), "Locked", "Range");
       css::util::CellProtection p = CellProtectionOf(Cells());
@@ -136,8 +134,7 @@ class RangeObject final : public detail::RangeBase<RangeObject> {
   }
 
   HRESULT put_NumberFormat(VARIANT value) override {
-    return UnoCall("Range.NumberFormat.put", kIid, [&] {
-      Live(book_);
+    return UnoChange("Range.NumberFormat.put", [&] {
       std::string code = detail::ArgText(value);
       CheckFormattable(Held(), "NumberFormat", "Range");
       Props(Cells())->setPropertyValue("NumberFormat",
@@ -210,6 +207,14 @@ class RangeObject final : public detail::RangeBase<RangeObject> {
   template <class Body>
   HRESULT Run(const char* operation, Body&& body) {
     return UnoCall(operation, kIid, std::forward<Body>(body));
+  }
+  // A change of the cells through the object model (changes.h).
+  template <class Body>
+  HRESULT UnoChange(const char* operation, Body&& body) {
+    return UnoCall(operation, kIid, [&] {
+      Live(book_);
+      Change(book_, body);
+    });
   }
 
  private:
@@ -405,6 +410,7 @@ class RangeObject final : public detail::RangeBase<RangeObject> {
   }
 
   void SelectCells() {
+    StorePutOff(book_);
     Reference<css::view::XSelectionSupplier>(ViewOf(book_), UNO_QUERY_THROW)->select(Any(Cells()));
   }
 
@@ -427,8 +433,10 @@ class InteriorObject final : public detail::Automation<Interior> {
   HRESULT put_ColorIndex(VARIANT value) override {
     return UnoCall("Interior.ColorIndex.put", kIid, [&] {
       Live(range_->book());
-      range_->WriteColor(
-          static_cast<int>(detail::ArgLong(value, UnableToSet("ColorIndex", "Interior"))));
+      Change(range_->book(), [&] {
+        range_->WriteColor(
+            static_cast<int>(detail::ArgLong(value, UnableToSet("ColorIndex", "Interior"))));
+      });
     });
   }
 

@@ -10,7 +10,7 @@
 #include <com/sun/star/util/XCloseable.hpp>
 #include <com/sun/star/util/XModifiable.hpp>
 
-#include "excel/uno/objects.h"
+#include "excel/uno/changes.h"
 
 namespace excel::uno {
 
@@ -84,13 +84,6 @@ class SheetsObject final : public detail::Automation<Sheets> {
 
 // ---------------------------------------------------------------- Workbook
 
-void Store(const Book& book) {
-  Reference<css::frame::XStorable> storable(book->doc, UNO_QUERY_THROW);
-  if (!storable->hasLocation() || storable->isReadonly())
-    throw ExcelError(kExcelError, MethodFailed("Save", "Workbook"));
-  storable->store();  // in the format it was loaded from: an .xlsx stays an .xlsx
-}
-
 class WorkbookObject final : public detail::Automation<_Workbook> {
  public:
   WorkbookObject(App app, Book book) : app_(std::move(app)), book_(std::move(book)) {}
@@ -133,30 +126,35 @@ class WorkbookObject final : public detail::Automation<_Workbook> {
   HRESULT Activate() override {
     return UnoCall("Workbook.Activate", kIid, [&] {
       Live(book_);
+      StorePutOff(book_);
       Choose(app_, book_);
     });
   }
   HRESULT Save() override {
     return UnoCall("Workbook.Save", kIid, [&] {
       Live(book_);
-      Store(book_);
+      PutOffSave(app_, book_);
     });
   }
   HRESULT get_Saved(VARIANT_BOOL* saved) override {
     return UnoCall("Workbook.Saved.get", kIid, [&] {
       Out(saved);
       Live(book_);
+      StorePutOff(book_);
       *saved = detail::VBool(
+          !book_->changed &&
           !Reference<css::util::XModifiable>(book_->doc, UNO_QUERY_THROW)->isModified());
     });
   }
   HRESULT Close(VARIANT save_changes, VARIANT, VARIANT) override {
     return UnoCall("Workbook.Close", kIid, [&] {
       Live(book_);
-      if (detail::ArgBool(save_changes, false, MethodFailed("Close", "Workbook")))
-        Store(book_);
-      else
+      if (detail::ArgBool(save_changes, false, MethodFailed("Close", "Workbook"))) {
+        StoreNow(book_);
+      } else {
+        StorePutOff(book_);
         Reference<css::util::XModifiable>(book_->doc, UNO_QUERY_THROW)->setModified(false);
+      }
       Reference<css::util::XCloseable>(book_->doc, UNO_QUERY_THROW)->close(true);
       book_->open = false;
       if (app_->chosen == book_) app_->chosen = nullptr;

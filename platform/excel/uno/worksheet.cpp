@@ -10,7 +10,7 @@
 #include <com/sun/star/util/XProtectable.hpp>
 #include <ooo/vba/excel/XWorksheet.hpp>
 
-#include "excel/uno/objects.h"
+#include "excel/uno/changes.h"
 
 namespace excel::uno {
 
@@ -96,21 +96,20 @@ class WorksheetObject final : public detail::Automation<_Worksheet> {
     });
   }
   HRESULT Unprotect(VARIANT password) override {
-    return UnoCall("Worksheet.Unprotect", kIid, [&] {
-      Live(book_);
+    return UnoChange("Worksheet.Unprotect", [&] {
       const OUString text = Ou(detail::ArgText(password));
       Reference<css::util::XProtectable> protectable(sheet_, UNO_QUERY_THROW);
       if (!protectable->isProtected()) return;
       const int selection = EnableSelection();
       CheckUnprotectPassword(TryUnprotect(text));
+      State().password = text;
       State().session.user_interface_only = false;
       State().enable_selection = selection;  // Excel keeps it for the next protection
     });
   }
   HRESULT Protect(VARIANT password, VARIANT drawing_objects, VARIANT contents, VARIANT scenarios,
                   VARIANT user_interface_only) override {
-    return UnoCall("Worksheet.Protect", kIid, [&] {
-      Live(book_);
+    return UnoChange("Worksheet.Protect", [&] {
       const std::string failed = MethodFailed("Protect", "Worksheet");
       const OUString text = Ou(detail::ArgText(password));
       const bool objects = detail::ArgBool(drawing_objects, true, failed);
@@ -129,6 +128,7 @@ class WorksheetObject final : public detail::Automation<_Worksheet> {
       VbaSheet()->setEnableSelection(
           selection);  // a new protection starts from LibreOffice's defaults
       SheetState& state = State();
+      state.password = text;
       state.session.user_interface_only = ui_only;
       state.drawing_objects = objects;
       state.scenarios = keep_scenarios;
@@ -161,8 +161,7 @@ class WorksheetObject final : public detail::Automation<_Worksheet> {
     });
   }
   HRESULT put_EnableSelection(LONG value) override {
-    return UnoCall("Worksheet.EnableSelection.put", kIid, [&] {
-      Live(book_);
+    return UnoChange("Worksheet.EnableSelection.put", [&] {
       CheckEnableSelection(static_cast<int>(value));
       // LibreOffice keeps the setting with the sheet's protection; an
       // unprotected sheet keeps it here until it is protected.
@@ -180,8 +179,8 @@ class WorksheetObject final : public detail::Automation<_Worksheet> {
     });
   }
   HRESULT put_Visible(LONG value) override {
-    return UnoCall("Worksheet.Visible.put", kIid, [&] {
-      Live(book_);
+    return UnoChange("Worksheet.Visible.put", [&] {
+      StorePutOff(book_);  // the active sheet may change
       const excel::Visibility v = VisibilityOf(value);
       const bool show = v == excel::Visibility::Visible;
       if (!show) {
@@ -198,8 +197,10 @@ class WorksheetObject final : public detail::Automation<_Worksheet> {
           view->setActiveSheet(
               Reference<css::sheet::XSpreadsheet>(all->getByIndex(other - 1), UNO_QUERY_THROW));
       }
+      SheetState& state = State();
+      if (show != Visible()) state.shown_from_hidden = show;
       Props()->setPropertyValue("IsVisible", Any(show));
-      State().very_hidden = v == excel::Visibility::VeryHidden;
+      state.very_hidden = v == excel::Visibility::VeryHidden;
     });
   }
   HRESULT get_PageSetup(PageSetup** setup) override {
@@ -213,6 +214,13 @@ class WorksheetObject final : public detail::Automation<_Worksheet> {
     return UnoCall("Worksheet.PrintPreview", kIid, [&] {
       Live(book_);
       ShowPrintPreview(app_, book_, sheet_, this);
+    });
+  }
+
+  void ExportPdf(const std::string& path) {
+    Translate([&] {
+      Live(book_);
+      uno::ExportPdf(app_, book_, sheet_, path);
     });
   }
 
@@ -251,8 +259,17 @@ class WorksheetObject final : public detail::Automation<_Worksheet> {
   }
 
   void MakeActive() {
+    StorePutOff(book_);
     Choose(app_, book_);
     ViewOf(book_)->setActiveSheet(sheet_);
+  }
+  // A change of the sheet through the object model (changes.h).
+  template <class Body>
+  HRESULT UnoChange(const char* operation, Body&& body) {
+    return UnoCall(operation, kIid, [&] {
+      Live(book_);
+      Change(book_, body);
+    });
   }
   template <class F>
   HRESULT Flag(const char* op, VARIANT_BOOL* out, F f) {
@@ -284,6 +301,12 @@ class WorksheetObject final : public detail::Automation<_Worksheet> {
 };
 
 }  // namespace
+
+void ExportPdf(excel::_Worksheet* worksheet, const std::string& path) {
+  auto* ours = dynamic_cast<WorksheetObject*>(worksheet);
+  if (!ours) throw ExcelError(kExcelError, MethodFailed("ExportAsFixedFormat", "Worksheet"));
+  ours->ExportPdf(path);
+}
 
 ComPtr<_Worksheet> MakeWorksheet(const App& app, const Book& book,
                                  const Reference<css::sheet::XSpreadsheet>& sheet) {

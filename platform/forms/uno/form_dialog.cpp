@@ -40,6 +40,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <cstdlib>
 #include <iostream>
 #include <thread>
@@ -124,9 +125,39 @@ OUString Caption(const std::string& caption) {
   return Utf8ToOUString(marked);
 }
 
-bool TakesText(const std::string& kind) {
-  return kind == "edit" || kind == "memo" || kind == "richedit";
+
+// Whether the user can move the focus to a control of this kind.
+bool TakesFocus(const std::string& kind) {
+  return kind == "edit" || kind == "memo" || kind == "richedit" || kind == "combo" ||
+         kind == "button" || kind == "grid";
 }
+
+// The controls' places in the form's tab order: a container's controls in
+// the order of their TabOrder, each container's at its own place among its
+// siblings (a panel's controls where the panel stands), as the form goes
+// through them with Tab.
+std::vector<int> TabRanks(const std::vector<Control*>& controls) {
+  auto path = [](const Control* control) {
+    std::vector<int> orders;
+    for (const Control* c = control; c; c = c->Parent()) orders.insert(orders.begin(), c->TabOrder);
+    return orders;
+  };
+  std::vector<std::size_t> order(controls.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return path(controls[a]) < path(controls[b]);
+  });
+  std::vector<int> ranks(controls.size());
+  for (std::size_t r = 0; r < order.size(); ++r) ranks[order[r]] = static_cast<int>(r);
+  return ranks;
+}
+
+// The row indicator's width, and its mark at the current row.
+constexpr int kIndicatorPixels = 12;
+const sal_Unicode kIndicatorMark[] = {0x25B6, 0};  // ▶
+
+// The platform's highlight: the current row of an uncoloured grid row.
+constexpr sal_Int32 kHighlight = 0x000080, kHighlightText = 0xFFFFFF;
 
 // A point inside the grid's rows: the grid places its rows itself.
 constexpr sal_Int32 kRowX = 8;
@@ -206,6 +237,10 @@ class ControlEvents
   std::vector<std::pair<Reference<css::uno::XInterface>, int>> indices_;
 };
 
+bool FormDialog::TakesText(const std::string& kind) {
+  return kind == "edit" || kind == "memo" || kind == "richedit";
+}
+
 FormDialog::FormDialog(const Reference<css::uno::XComponentContext>& context,
                        const Reference<css::awt::XWindowPeer>& parent, ModalSession& session)
     : context_(context),
@@ -249,15 +284,28 @@ void FormDialog::Build(const Reference<css::awt::XWindowPeer>& parent) {
   }
   Set(form, "Width", Any(static_cast<sal_Int32>(view_.client_width * x_per_pixel_ + 0.5)));
   Set(form, "Height", Any(static_cast<sal_Int32>(view_.client_height * y_per_pixel_ + 0.5)));
-  // In the middle of the window it belongs to.
+  // Where the form puts itself: at its designed place on the screen, in
+  // the middle of the screen, else in the middle of the window it belongs
+  // to. The dialog's place counts from that window's.
   if (Reference<css::awt::XWindow> owner(parent, UNO_QUERY); owner.is()) {
     const css::awt::Rectangle area = owner->getPosSize();
-    Set(form, "PositionX",
-        Any(static_cast<sal_Int32>(std::max(0, (area.Width - view_.client_width) / 2) *
-                                   x_per_pixel_)));
-    Set(form, "PositionY",
-        Any(static_cast<sal_Int32>(std::max(0, (area.Height - view_.client_height) / 2) *
-                                   y_per_pixel_)));
+    css::awt::Rectangle screen = area;
+    try {
+      screen = toolkit->getWorkArea();
+    } catch (const css::uno::RuntimeException&) {
+    }
+    int x = area.X + (area.Width - view_.client_width) / 2,
+        y = area.Y + (area.Height - view_.client_height) / 2;
+    if (model.Position == Position::Designed) {
+      x = model.Left;
+      y = model.Top;
+    } else if (model.Position == Position::ScreenCenter ||
+               model.Position == Position::DesktopCenter) {
+      x = screen.X + (screen.Width - view_.client_width) / 2;
+      y = screen.Y + (screen.Height - view_.client_height) / 2;
+    }
+    Set(form, "PositionX", Any(static_cast<sal_Int32>(std::max(0, x - area.X) * x_per_pixel_)));
+    Set(form, "PositionY", Any(static_cast<sal_Int32>(std::max(0, y - area.Y) * y_per_pixel_)));
   }
   // The add-in's Chinese captions as they are, without "(B)" mnemonics.
   Reference<css::awt::XVclWindowPeer> window(dialog_->getPeer(), UNO_QUERY);
@@ -276,6 +324,7 @@ void FormDialog::Build(const Reference<css::awt::XWindowPeer>& parent) {
   }
 
   const std::vector<Control*> controls = session_.GetForm().Controls();
+  tab_ranks_ = TabRanks(controls);
   for (std::size_t i = 0; i < controls.size() && i < view_.controls.size(); ++i)
     AddControl(view_.controls[i], *controls[i]);
   Reference<css::awt::XWindow>(dialog_, UNO_QUERY_THROW)
@@ -308,7 +357,8 @@ void FormDialog::AddControl(const ControlView& view, const Control& source) {
   Set(model, "PositionY", y(bounds.top));
   Set(model, "Width", x(bounds.width));
   Set(model, "Height", y(bounds.height));
-  Set(model, "TabIndex", Any(static_cast<sal_Int16>(control->TabOrder)));
+  Set(model, "TabIndex", Any(static_cast<sal_Int16>(tab_ranks_[static_cast<std::size_t>(index)])));
+  Set(model, "Tabstop", Any(TakesFocus(view.kind)));
   css::awt::FontDescriptor font;
   font.Name = Utf8ToOUString(win::AnsiToUtf8(control->Font.Name));
   font.Height = static_cast<sal_Int16>(control->Font.Size);
@@ -354,7 +404,9 @@ void FormDialog::AddControl(const ControlView& view, const Control& source) {
     Set(model, "GridDataModel",
         Any(Reference<css::awt::grid::XGridDataModel>(
             css::awt::grid::DefaultGridDataModel::create(context_), UNO_QUERY_THROW)));
-    Set(model, "ShowRowHeader", Any(false));
+    // The row indicator: a narrow header column with a mark at the current row.
+    Set(model, "ShowRowHeader", Any(grid->ShowIndicator));
+    Set(model, "RowHeaderWidth", Any(static_cast<sal_Int32>(kIndicatorPixels * x_per_pixel_ + 0.5)));
     Set(model, "ShowColumnHeader", Any(grid->ShowTitles));
     Set(model, "SelectionModel", Any(css::view::SelectionType_SINGLE));
     Set(model, "HScroll", Any(false));
@@ -473,20 +525,28 @@ void FormDialog::ShowGrid(Shown& shown_grid, const GridView& grid, const GridVie
       Sequence<Any> cells(columns);
       for (sal_Int32 c = 0; c < columns && c < static_cast<sal_Int32>(row.size()); ++c)
         cells[c] <<= Utf8ToOUString(row[static_cast<std::size_t>(c)].text);
-      data->addRow(Any(), cells);
+      data->addRow(Any(OUString()), cells);
     }
+  }
+  // The row indicator's mark at the current row only.
+  for (sal_Int32 r = 0; r < data->getRowCount(); ++r) {
+    OUString heading;
+    data->getRowHeading(r) >>= heading;
+    const bool current = r == grid.current_row;
+    if ((heading == OUString(kIndicatorMark)) != current)
+      data->updateRowHeading(r, Any(current ? OUString(kIndicatorMark) : OUString()));
   }
   Sequence<sal_Int32> colours(static_cast<sal_Int32>(grid.rows.size()));
   for (std::size_t r = 0; r < grid.rows.size(); ++r)
     colours[static_cast<sal_Int32>(r)] = RowColour(grid.rows[r]);
   Set(shown->model, "RowBackgroundColors", Any(colours));
-  // The current row of a coloured row keeps its colour, darker.
-  Any selection, selection_text;
+  // The current row highlighted as the platform highlights it; a coloured
+  // row keeps its colour, darker.
+  Any selection(kHighlight), selection_text(kHighlightText);
   if (grid.current_row >= 0 && colours[grid.current_row] != 0xFFFFFF) {
     const sal_Int32 c = colours[grid.current_row];
     selection <<= static_cast<sal_Int32>(((c >> 16 & 0xFF) * 3 / 4) << 16 |
                                          ((c >> 8 & 0xFF) * 3 / 4) << 8 | (c & 0xFF) * 3 / 4);
-    selection_text <<= static_cast<sal_Int32>(0xFFFFFF);
   }
   for (const char* property :
        {"ActiveSelectionBackgroundColor", "InactiveSelectionBackgroundColor"})
@@ -559,6 +619,19 @@ void FormDialog::Wheeled() {
 void FormDialog::Execute(const std::function<void()>& on_shown) {
   Reference<css::awt::XDialog> dialog(dialog_, UNO_QUERY_THROW);
   Post(context_, [this, on_shown] {
+    // LibreOffice sets its own hints as it shows the window.
+    AskTitleBar();
+    // The window manager frames the window anew for the title bar asked
+    // for: the form is shown once it stays where it is put (a second at most).
+    std::optional<ScreenArea> last;
+    for (int round = 0; window_ && round < 25; ++round) {
+      ProcessToIdle(context_);
+      const ScreenArea now = AreaOf(*window_);
+      if (last == now) break;
+      last = now;
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    FocusFirst();
     ProcessToIdle(context_);
     if (!closed_) on_shown();
     // A close the form posted to itself (from OnCreate, say) ends it now
@@ -580,6 +653,35 @@ void FormDialog::Execute(const std::function<void()>& on_shown) {
     }
   }
   closed_ = true;
+}
+
+void FormDialog::AskTitleBar() {
+  if (!window_) return;
+  // A dialog's border has no minimize or maximize box, whatever its icons say.
+  const Form& model = session_.GetForm();
+  const bool framed =
+      model.BorderStyle == BorderStyle::Single || model.BorderStyle == BorderStyle::Sizeable;
+  AskTitleBarButtons(*window_, framed && (model.BorderIcons & biMinimize),
+                     framed && (model.BorderIcons & biMaximize),
+                     model.BorderStyle == BorderStyle::Sizeable ||
+                         model.BorderStyle == BorderStyle::SizeToolWin);
+}
+
+void FormDialog::FocusFirst() {
+  if (window_) GiveKeyboard(*window_);
+  const Shown* first = nullptr;
+  int first_rank = 0;
+  for (std::size_t i = 0; i < controls_.size() && i < view_.controls.size(); ++i) {
+    const Shown& shown = controls_[i];
+    if (!TakesFocus(shown.kind) || !view_.controls[i].enabled) continue;
+    Reference<css::awt::XWindow2> window(shown.control->getPeer(), UNO_QUERY);
+    if (!window.is() || !window->isVisible()) continue;
+    if (!first || tab_ranks_[i] < first_rank) {
+      first = &shown;
+      first_rank = tab_ranks_[i];
+    }
+  }
+  if (first) Reference<css::awt::XWindow>(first->control, UNO_QUERY_THROW)->setFocus();
 }
 
 void FormDialog::Input(const std::function<void()>& input) {
@@ -664,168 +766,6 @@ void FormDialog::Closing() {
   const bool escape = std::exchange(escape_, false);
   Input([&] { escape ? session_.PressEscape() : session_.CloseBox(); });
   stays_open_ = !closed_;
-}
-
-void FormDialog::DoubleClickRow(const Shown& grid, int row) {
-  Reference<css::awt::grid::XGridControl> control(grid.control, UNO_QUERY_THROW);
-  Reference<css::awt::XWindow2> window(grid.control->getPeer(), UNO_QUERY);
-  Reference<css::awt::grid::XGridDataModel> data(grid.model->getPropertyValue("GridDataModel"),
-                                                 UNO_QUERY);
-  if (!window.is() || !window->isVisible() || !data.is() || row >= data->getRowCount()) return;
-  // The row brought into sight, then the point the grid itself says is on it.
-  control->goToCell(0, row);
-  ProcessToIdle(context_);
-  const css::awt::Rectangle area = window->getPosSize();
-  const sal_Int32 x = std::min<sal_Int32>(8, area.Width / 2);
-  sal_Int32 y = 0;
-  while (y < area.Height && control->getRowAtPoint(x, y) != row) ++y;
-  if (y >= area.Height) return;
-  // A user's double-click: two presses of the left button, posted to the
-  // grid's window as the window system delivers them.
-  Reference<css::awt::XToolkitRobot> robot(css::awt::Toolkit::create(context_), UNO_QUERY);
-  if (!robot.is()) return;
-  css::awt::MouseEvent event;
-  event.Source = window;
-  event.Buttons = css::awt::MouseButton::LEFT;
-  event.X = x;
-  event.Y = y + 2;
-  for (sal_Int32 clicks = 1; clicks <= 2; ++clicks) {
-    event.ClickCount = clicks;
-    robot->mousePress(event);
-    robot->mouseRelease(event);
-  }
-  ProcessToIdle(context_);
-}
-
-void FormDialog::TurnWheel(const Shown& grid, bool towards_user) {
-  Reference<css::awt::XWindow2> window(grid.control->getPeer(), UNO_QUERY);
-  if (!wheel_ || !wheel_->Working() || !window.is() || !window->isVisible()) return;
-  const css::awt::Rectangle area = window->getPosSize();
-  const int inputs_before = inputs_;
-  // The notch goes through the X server to LibreOffice and to the watch's
-  // thread, which posts it back.
-  WheelWatch::TurnOneNotch(
-      *window_, area.X + area.Width / 2, area.Y + area.Height / 2, towards_user, [&] {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (inputs_ == inputs_before && std::chrono::steady_clock::now() < deadline) {
-          Wheeled();
-          if (inputs_ == inputs_before) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-      });
-  if (inputs_ == inputs_before)
-    std::cerr << "velmora: the wheel turned over " << grid.name
-              << " did not come back from the display\n";
-}
-
-void FormDialog::PressKey(sal_Int16 key) {
-  Reference<css::awt::XToolkitRobot> robot(css::awt::Toolkit::create(context_), UNO_QUERY);
-  if (!robot.is()) return;
-  css::awt::KeyEvent event;
-  event.Source = dialog_->getPeer();
-  event.KeyCode = key;
-  robot->keyPress(event);
-  robot->keyRelease(event);
-  ProcessToIdle(context_);
-}
-
-void FormDialog::TypeKeys(const Shown& edit, const std::string& text) {
-  Reference<css::awt::XToolkitRobot> robot(css::awt::Toolkit::create(context_), UNO_QUERY);
-  Reference<css::awt::XWindow> window(edit.control->getPeer(), UNO_QUERY);
-  if (!robot.is() || !window.is()) return;
-  Reference<css::awt::XTextComponent> box(edit.control, UNO_QUERY_THROW);
-  window->setFocus();
-  const sal_Int32 end = box->getText().getLength();
-  box->setSelection(css::awt::Selection(end, end));
-  const OUString keys = Utf8ToOUString(text);
-  css::awt::KeyEvent event;
-  event.Source = window;
-  for (sal_Int32 i = 0; i < keys.getLength(); ++i) {
-    event.KeyChar = keys[i];
-    robot->keyPress(event);
-    robot->keyRelease(event);
-    ProcessToIdle(context_);  // the box's change, the form's answer, the refresh
-  }
-}
-
-void FormDialog::Give(const AnswerLine& answer) {
-  using V = AnswerLine::Verb;
-  refusal_.reset();
-  Shown* shown = answer.control.empty() ? nullptr : Find(answer.control);
-  const std::string& name = answer.control;
-  const int inputs_before = inputs_;  // an input that reaches the dialog's own listeners counts
-  if (shown && TakesText(shown->kind) && answer.verb == V::Type) {
-    TypeKeys(*shown, answer.text);
-  } else if (shown && TakesText(shown->kind) && answer.verb == V::Set) {
-    pending_ = answer;
-    Reference<css::awt::XTextComponent>(shown->control, UNO_QUERY_THROW)
-        ->setText(Utf8ToOUString(answer.text));
-  } else if (shown && shown->kind == "combo" && answer.verb == V::Pick) {
-    Reference<css::awt::XListBox>(shown->control, UNO_QUERY_THROW)
-        ->selectItem(Utf8ToOUString(answer.text), true);
-  } else if (shown && shown->kind == "button" && answer.verb == V::Click) {
-    Reference<css::accessibility::XAccessible> accessible(shown->control->getPeer(), UNO_QUERY);
-    Reference<css::accessibility::XAccessibleAction> action(
-        accessible.is() ? Reference<css::uno::XInterface>(accessible->getAccessibleContext())
-                        : nullptr,
-        UNO_QUERY);
-    if (action.is() && action->getAccessibleActionCount() > 0) {
-      action->doAccessibleAction(0);
-      // LibreOffice clicks the button when its loop next gets control.
-      if (inputs_ == inputs_before) ProcessToIdle(context_);
-    }
-  } else if (shown && shown->kind == "grid" && answer.verb == V::DblClick && answer.number > 0) {
-    DoubleClickRow(*shown, answer.number - 1);
-  } else if (shown && shown->kind == "grid" && answer.verb == V::Wheel &&
-             std::abs(answer.number) == 120) {
-    // One notch, as the mouse turns it; other turns go to the form as they are.
-    TurnWheel(*shown, answer.number < 0);
-  } else if (answer.verb == V::Key) {
-    PressKey(answer.text == "enter" ? css::awt::Key::RETURN : css::awt::Key::ESCAPE);
-  }
-  const bool given = inputs_ != inputs_before;
-  if (!given) {
-    // Inputs LibreOffice's controls offer no way to give (a wheel's turn of
-    // other than one notch, the close box, a double-click where the grid
-    // has no row), and inputs on
-    // controls the dialog does not show: straight to the form, which
-    // refuses what the user could not do.
-    pending_.reset();
-    Input([&] {
-      switch (answer.verb) {
-        case V::Set:
-          session_.SetText(name, answer.text);
-          break;
-        case V::Type:
-          session_.Type(name, answer.text);
-          break;
-        case V::Pick:
-          session_.Pick(name, answer.text);
-          break;
-        case V::Click:
-          session_.Click(name);
-          break;
-        case V::DblClick:
-          session_.DoubleClick(name, answer.number);
-          break;
-        case V::Wheel:
-          session_.Wheel(name, answer.number);
-          break;
-        case V::Close:
-          session_.CloseBox();
-          break;
-        case V::Key:
-          answer.text == "enter" ? session_.PressEnter() : session_.PressEscape();
-          break;
-        default:
-          break;
-      }
-    });
-  }
-  if (refusal_) {
-    const std::string why = *refusal_;
-    refusal_.reset();
-    throw InputRefused(why);
-  }
 }
 
 }  // namespace forms::uno

@@ -9,6 +9,9 @@
 // box), and the dialog is refreshed from the session's view afterwards: a
 // key the form's handlers discard, or one past the edit box's length in GBK
 // bytes, is taken back out of the box. When the form closes, the dialog ends.
+//
+// form_dialog.cpp builds the dialog, refreshes it and hands the user's input
+// to the form; form_answers.cpp gives a job's answers to it as a user would.
 #include <com/sun/star/awt/XControl.hpp>
 #include <com/sun/star/awt/XDialog.hpp>
 #include <com/sun/star/awt/XWindowPeer.hpp>
@@ -90,6 +93,11 @@ class FormDialog {
   void Input(const std::function<void()>& input);
   // all: every property, not only what changed since the last view.
   void Refresh(bool all = false);
+  // The focus on the first control of the tab order the user can reach, as
+  // the form opens.
+  void FocusFirst();
+  // The title bar's buttons the form's border and icons ask for.
+  void AskTitleBar();
   // before: what the dialog showed; null shows all.
   void ShowGrid(Shown& shown, const GridView& grid, const GridView* before);
   // The grid scrolled to have top_row first in sight, then its current row
@@ -104,11 +112,10 @@ class FormDialog {
   void TurnWheel(const Shown& grid, bool towards_user);
   // Types the text into the edit box at its end, key by key, as a user does.
   void TypeKeys(const Shown& edit, const std::string& text);
-  // Presses the key in the dialog, as a user does.
-  void PressKey(sal_Int16 key);
   // The control of that name (ASCII case-insensitive); null for one the dialog does not show.
   Shown* Find(const std::string& name);
   static std::string TextOf(const Shown& shown);
+  static bool TakesText(const std::string& kind);  // an edit box, memo or rich edit
 
   ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext> context_;
   ModalSession& session_;
@@ -116,6 +123,7 @@ class FormDialog {
   ::com::sun::star::uno::Reference<::com::sun::star::awt::XControl> dialog_;
   ::com::sun::star::uno::Reference<::com::sun::star::lang::XMultiServiceFactory> models_;
   std::vector<Shown> controls_;  // in the order of the form's controls (kind empty: not shown)
+  std::vector<int> tab_ranks_;   // each control's place in the form's tab order
   ::rtl::Reference<ControlEvents> events_;
   std::optional<X11Window> window_;               // the dialog's X11 window, where there is one
   std::unique_ptr<WheelWatch> wheel_;             // the wheel over a dialog with a grid

@@ -36,6 +36,7 @@
 #include "form_dialog.h"
 #include "main_loop.h"
 #include "top_windows.h"
+#include "x11_window.h"
 #include "platform/forms/form.h"
 #include "platform/forms/modal_session.h"
 #include "platform/office/uno/uno_text.h"
@@ -230,6 +231,32 @@ void AnswerFilePicker(const Reference<css::uno::XComponentContext>& context,
 OfficeDialogs::OfficeDialogs(const Reference<css::uno::XComponentContext>& context, ParentWindow parent)
     : context_(context), parent_(std::move(parent)) {}
 
+class OfficeDialogs::Up {
+ public:
+  Up(OfficeDialogs& dialogs) : dialogs_(dialogs) {
+    if (dialogs_.showing_) dialogs_.showing_(true);
+    dialogs_.up_.emplace_back();
+  }
+  ~Up() {
+    dialogs_.up_.pop_back();
+    if (dialogs_.showing_) dialogs_.showing_(false);
+  }
+  // The window that is up, once there is one.
+  void Is(const Reference<css::uno::XInterface>& window) { dialogs_.up_.back() = window; }
+
+ private:
+  OfficeDialogs& dialogs_;
+};
+
+void OfficeDialogs::BringToFront() const {
+  for (auto it = up_.rbegin(); it != up_.rend(); ++it) {
+    Reference<css::awt::XTopWindow> top(*it, UNO_QUERY);
+    if (!top.is()) continue;
+    top->toFront();
+    return;
+  }
+}
+
 
 Reference<css::awt::XWindowPeer> OfficeDialogs::Parent() const {
   if (!shown_.empty()) return shown_.back();
@@ -237,8 +264,10 @@ Reference<css::awt::XWindowPeer> OfficeDialogs::Parent() const {
 }
 
 void OfficeDialogs::ShowModal(ModalSession& session) {
+  Up up(*this);
   try {
     FormDialog dialog(context_, Parent(), session);
+    up.Is(dialog.Peer());
     const FormView shown = session.View();
     // What comes up while it is shown (a message box, another form) belongs to it.
     shown_.push_back(dialog.Peer());
@@ -264,11 +293,19 @@ void OfficeDialogs::ShowModal(ModalSession& session) {
 }
 
 ui::Answer OfficeDialogs::MessageBox(const std::string& text, const std::string& caption, ui::Buttons buttons) {
+  Up up(*this);
   Reference<css::awt::XMessageBoxFactory> factory(css::awt::Toolkit::create(context_), UNO_QUERY_THROW);
   Reference<css::awt::XMessageBox> box = factory->createMessageBox(
       Parent(), css::awt::MessageBoxType_MESSAGEBOX, BoxButtons(buttons), Utf8ToOUString(caption),
       Utf8ToOUString(text));
+  up.Is(box);
   Post(context_, [&] {
+    // A message box has the close box alone (LibreOffice sets its own hints
+    // as it shows the box).
+    if (const auto window = X11WindowOf(Reference<css::awt::XWindowPeer>(box, UNO_QUERY))) {
+      AskTitleBarButtons(*window, false, false, false);
+      GiveKeyboard(*window);
+    }
     ProcessToIdle(context_);
     NotifyShown({ShownDialog::Kind::MessageBox, "message box", caption, {}});
     if (!answers_) return;
@@ -283,6 +320,7 @@ ui::Answer OfficeDialogs::MessageBox(const std::string& text, const std::string&
 
 std::optional<std::string> OfficeDialogs::ExecuteSaveDialog(const SaveDialogRequest& request) {
   namespace D = css::ui::dialogs;
+  Up up(*this);
   // The simple picker: LibreOffice's automatic extension would add the
   // filter's to a name that has another ("new.xlsx.xls"); the add-in's
   // default extension is added by the save dialog when the name has none.

@@ -38,6 +38,16 @@ class OfficeDialogs : public FormDriver, public ui::UiDriver {
   void SetAnswers(std::shared_ptr<ScriptedDriver> answers) { answers_ = std::move(answers); }
   ScriptedDriver* Answers() const { return answers_.get(); }
 
+  // Called with true before a dialog, message box or file picker comes up,
+  // and with false when it has gone (the host stores the saves put off, and
+  // lets the pointer be the user's meanwhile). A failure raised before the
+  // dialog keeps it from coming up.
+  void SetShowing(std::function<void(bool up)> showing) { showing_ = std::move(showing); }
+  // Whether one of the add-in's dialogs or message boxes is up; the
+  // innermost brought to the front of the screen.
+  bool AnyUp() const { return !up_.empty(); }
+  void BringToFront() const;
+
   void ShowModal(ModalSession& session) override;
   std::optional<std::string> ExecuteSaveDialog(const SaveDialogRequest& request) override;
   ui::Answer MessageBox(const std::string& text, const std::string& caption, ui::Buttons buttons) override;
@@ -52,10 +62,15 @@ class OfficeDialogs : public FormDriver, public ui::UiDriver {
   // The window a new dialog belongs to: the form shown last, else the Calc window.
   ::com::sun::star::uno::Reference<::com::sun::star::awt::XWindowPeer> Parent() const;
 
+  // While it lives, a window of the add-in is up (showing_ told, up_ holds it).
+  class Up;
+
   ::com::sun::star::uno::Reference<::com::sun::star::uno::XComponentContext> context_;
   ParentWindow parent_;
   std::shared_ptr<ScriptedDriver> answers_;
+  std::function<void(bool)> showing_;
   std::vector<::com::sun::star::uno::Reference<::com::sun::star::awt::XWindowPeer>> shown_;  // forms being shown
+  std::vector<::com::sun::star::uno::Reference<::com::sun::star::uno::XInterface>> up_;  // forms and boxes up, innermost last
 };
 
 }  // namespace forms::uno
