@@ -32,6 +32,7 @@ details { margin: 6px 0; border: 1px solid #e3e3e3; border-radius: 4px; padding:
 details summary { cursor: pointer; }
 .err { color: #8a5a00; } .ne { color: #6a1b9a; } .na { color: #555; }
 .cells { color: #555; font-family: monospace; }
+.charts { display: flex; flex-wrap: wrap; gap: 8px 32px; }
 )";
 
 // Sorting a table of class "sortable" by a click on a column's head
@@ -116,9 +117,11 @@ void WriteCard(std::ostream& out, std::string_view css, std::string_view id, std
       << caption << "</div>\n";
 }
 
-void WriteBarChart(std::ostream& out, std::string_view id, const std::vector<Bar>& bars) {
-  constexpr int kLabel = 560, kBars = 420, kRow = 24;
-  out << "<svg id=\"" << id << "\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kLabel + kBars + 140
+void WriteBarChart(std::ostream& out, std::string_view id, const std::vector<Bar>& bars, int label_width,
+                   int bar_width) {
+  const int kLabel = label_width, kBars = bar_width;
+  constexpr int kRow = 24;
+  out << "<svg id=\"" << id << "\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kLabel + kBars + 100
       << "\" height=\"" << bars.size() * kRow + 8 << "\" font-size=\"12\">\n";
   for (std::size_t i = 0; i < bars.size(); ++i) {
     const Bar& bar = bars[i];

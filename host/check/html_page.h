@@ -38,7 +38,9 @@ struct Bar {
   std::string text;
   std::string colour = "#1565c0";
 };
-// An SVG of horizontal bars, one per entry, labels on the left.
-void WriteBarChart(std::ostream& out, std::string_view id, const std::vector<Bar>& bars);
+// An SVG of horizontal bars, one per entry, labels on the left in a column
+// of label_width pixels, the longest bar bar_width pixels.
+void WriteBarChart(std::ostream& out, std::string_view id, const std::vector<Bar>& bars, int label_width = 560,
+                   int bar_width = 420);
 
 }  // namespace velmora::check

@@ -106,9 +106,13 @@ std::string Reason(const SumRun& run, std::size_t index, const check::ReturnRepo
       return "its figures cannot be added: " + (figures ? figures->unsummable : std::string("none were read"));
     case Why::Replaced: {
       const Entry& later = run.returns.Entries()[decision.by];
-      return "replaced by " + run.files[decision.by] + ", a later return of the same school" +
-             (later.date ? " (填报日期 " + DateText(later.date) + (entry.date ? ", this one's " + DateText(entry.date) : "") + ")"
-                         : "");
+      std::string text = "replaced by " + run.files[decision.by] + ", a later return of the same school";
+      if (later.date && later.date == entry.date)
+        return text + " (the same 填报日期 " + DateText(later.date) + ", a later file)";
+      if (later.date)
+        return text + " (填报日期 " + DateText(later.date) +
+               (entry.date ? ", this one's " + DateText(entry.date) : ", this one has none") + ")";
+      return text + " (neither has a 填报日期: a later file)";
     }
     case Why::OtherRegion:
       return "its region " + entry.region_code + " is not in the county's (" + run.region_prefix + "…)";
@@ -252,15 +256,16 @@ void WriteSummaryCheck(std::ostream& out, const check::ReturnReport& report) {
 
 void WriteLargest(std::ostream& out, const SumRun& run) {
   if (!run.totals || run.main.empty()) return;
-  out << "<h2>Largest contributions 主要指标的主要来源</h2>\n";
+  out << "<h2>Largest contributions 主要指标的主要来源</h2>\n<div class=\"charts\">\n";
   for (std::size_t m = 0; m < run.main.size(); ++m) {
+    out << "<div>";
     const LargestContributions& contributions = run.totals->largest[m];
     const IndicatorTotal total = TotalOf(run, run.main[m]);
     out << "<h3>" << HtmlEscape(run.main[m].name.empty() ? run.main[m].id : run.main[m].name) << " ("
         << HtmlEscape(run.main[m].id) << ", " << HtmlEscape(SheetNameOf(run, run.main[m].cell.sheet)) << "!"
         << CellName(run.main[m].cell) << "): " << (total.value ? total.value->Text() : "—") << "</h3>\n";
     if (contributions.Largest().empty()) {
-      out << "<p>No school has this figure.</p>\n";
+      out << "<p>No school has this figure.</p></div>\n";
       continue;
     }
     const double largest = std::max(contributions.Largest().front().value.ToDouble(), contributions.Others().ToDouble());
@@ -273,15 +278,17 @@ void WriteLargest(std::ostream& out, const SumRun& run) {
                       "the other " + std::to_string(contributions.OtherCount()) + " schools",
                       largest > 0 ? contributions.Others().ToDouble() / largest : 0, contributions.Others().Text(),
                       "#90a4ae"});
-    check::WriteBarChart(out, "largest-" + run.main[m].id, bars);
+    check::WriteBarChart(out, "largest-" + run.main[m].id, bars, 180, 260);
+    out << "</div>\n";
   }
+  out << "</div>\n";
 }
 
 void WriteTotals(std::ostream& out, const SumRun& run) {
   if (!run.totals) return;
-  out << "<h2>Totals per sheet 各表汇总数</h2>\n";
+  out << "<h2>Totals per sheet 各表汇总数</h2>\n<div class=\"charts\">\n";
   for (int sheet = 1; sheet <= base_table::kDataSheetCount; ++sheet) {
-    out << "<h3>" << HtmlEscape(SheetNameOf(run, sheet)) << "</h3>\n<table class=\"totals\"><thead><tr><th>indicator "
+    out << "<div><h3>" << HtmlEscape(SheetNameOf(run, sheet)) << "</h3>\n<table class=\"totals\"><thead><tr><th>indicator "
            "指标</th><th>name 名称</th><th>cell 单元格</th><th>county 汇总数</th><th>schools 学校数</th></tr>"
            "</thead><tbody>\n";
     for (const Indicator& indicator : run.indicators) {
@@ -291,8 +298,9 @@ void WriteTotals(std::ostream& out, const SumRun& run) {
           << CellName(indicator.cell) << "</td><td class=\"num\">" << (total.value ? total.value->Text() : "")
           << "</td><td class=\"num\">" << total.schools << "</td></tr>\n";
     }
-    out << "</tbody></table>\n";
+    out << "</tbody></table></div>\n";
   }
+  out << "</div>\n";
 }
 
 }  // namespace
@@ -320,13 +328,13 @@ void WriteSumHtml(std::ostream& out, const SumRun& run) {
     check::WriteCard(out, "", "set-apart", standings.apart, "set apart 不属本表");
     out << "</div>\n";
     if (run.summary_check) WriteSummaryCheck(out, *run.summary_check);
-    WriteLargest(out, run);
-    WriteTotals(out, run);
     out << "<h2>Left out 未汇总的报表</h2>\n";
     if (standings.left_out)
       WriteReturnsTable(out, run, Standing::LeftOut, "left-out-returns", true);
     else
       out << "<p>None: every return found of this kind was added up.</p>\n";
+    WriteLargest(out, run);
+    WriteTotals(out, run);
     out << "<h2>Included 已汇总的报表</h2>\n";
     WriteReturnsTable(out, run, Standing::Included, "included-returns", run.include_failed);
     if (standings.apart) {
