@@ -21,6 +21,7 @@
 
 #include "excel/xlsx/model.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/browser_screenshot.h"
 #include "tests/support/run_command.h"
 
 namespace fs = std::filesystem;
@@ -365,13 +366,10 @@ TEST_F(SumCli, TheReportInEveryFormatAndThePageInABrowser) {
   EXPECT_EQ(page.find("src="), std::string::npos);  // nothing loaded from elsewhere
   EXPECT_NE(page.find("default-src 'none'"), std::string::npos);
 
-  if (std::system("command -v chromium > /dev/null 2>&1") != 0) GTEST_SKIP() << "chromium is not installed";
+  if (!velmora::testing::ChromiumInstalled()) GTEST_SKIP() << "chromium is not installed";
   const std::string png = bin_ + "/../sum_report_page.png";
   fs::remove(png);
-  const Outcome browser = velmora::testing::RunCommand(
-      "timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
-      "--disable-background-networking --disable-component-update --disable-sync --user-data-dir=" +
-      dir_ + "/chromium --screenshot=" + png + " --window-size=1280,3000 file://" + page_file);
+  const Outcome browser = velmora::testing::BrowserScreenshot(page_file, png, dir_ + "/chromium", 1280, 3000);
   EXPECT_EQ(browser.status, 0) << browser.out;
   ASSERT_TRUE(fs::exists(png)) << browser.out;
   EXPECT_GT(fs::file_size(png), 20000u);  // a drawn page, not a blank one
