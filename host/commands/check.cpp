@@ -77,6 +77,10 @@ struct CheckOptions {
 };
 
 int Check(const std::vector<std::string>& paths, const CheckOptions& options) {
+  // From the start, so that a Ctrl-C while the rule set is linted stops the
+  // batch too (a process started in the background ignores SIGINT until it
+  // has a handler: an early one would be lost).
+  const check::InterruptStop interrupt;
   if (!options.report_file.empty()) {
     if (const std::string problem = check::ReportPathProblem(options.report_file); !problem.empty()) {
       std::cerr << "velmora check: " << problem << "\n";
@@ -99,7 +103,6 @@ int Check(const std::vector<std::string>& paths, const CheckOptions& options) {
   check::CheckedReturns checked(files.size());
   bool complete = false;
   try {
-    check::InterruptStop interrupt;
     check::ProgressBar bar(stderr);
     const check::PoolOptions pool{
         options.jobs, 200,

@@ -131,6 +131,9 @@ void WriteSummary(sum::SumRun& run, const SumOptions& options, const std::string
 }
 
 int Sum(const std::vector<std::string>& paths, const SumOptions& options) {
+  // From the start: a process started in the background ignores SIGINT until
+  // it has a handler, and an early Ctrl-C would be lost.
+  const check::InterruptStop interrupt;
   if (const std::string problem = sum::SummaryPathProblem(options.out); !problem.empty()) {
     std::cerr << "velmora sum: " << problem << "\n";
     return 2;
@@ -161,7 +164,6 @@ int Sum(const std::vector<std::string>& paths, const SumOptions& options) {
   }
 
   sum::SummedReturns returns(files);
-  check::InterruptStop interrupt;
   try {
     check::ProgressBar bar(stderr);
     const check::PoolOptions pool{options.jobs, 200, std::chrono::minutes(2), interrupt.Flag()};

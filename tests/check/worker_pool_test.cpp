@@ -53,7 +53,9 @@ std::vector<ReturnReport> CheckAll(const std::vector<std::string>& files, const 
         EXPECT_TRUE(reports.at(index).file.empty()) << "delivered twice: " << index;
         reports.at(index) = result.get<ReturnReport>();
         // What the worker added comes along, as it was.
-        if (reports.at(index).verdict == Verdict::Passed) EXPECT_EQ(result.at("echo"), files[index] + "\n");
+        if (reports.at(index).verdict == Verdict::Passed) {
+          EXPECT_EQ(result.at("echo"), files[index] + "\n");
+        }
         if (order) order->push_back(index);
       });
   return reports;
