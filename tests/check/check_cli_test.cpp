@@ -79,9 +79,11 @@ class CheckCli : public ::testing::Test {
   std::string Rules(const std::function<void(std::string&)>& change) {
     const std::string rules = dir_ + "/rules";
     fs::create_directories(rules);
+    // Not the edit locks another test's lint holds on the templates for a moment.
     for (const auto& entry : fs::directory_iterator(bin_))
       if (entry.is_regular_file() && !entry.path().string().ends_with(".so") &&
-          !entry.path().string().ends_with(".dll") && entry.path().filename() != "velmora")
+          !entry.path().string().ends_with(".dll") && entry.path().filename() != "velmora" &&
+          !entry.path().filename().string().starts_with(".~lock."))
         fs::copy_file(entry.path(), rules + "/" + entry.path().filename().string());
     std::string first = Bytes(rules + "/1.txt");
     change(first);
