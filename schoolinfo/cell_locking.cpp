@@ -39,44 +39,66 @@ LockKeys DeriveLockKeys(std::string_view info_string) {
   return keys;
 }
 
-std::vector<LockListStep> LockListsFor(int table, const LockKeys& k) {
-  const auto prefix = [&](std::initializer_list<const char*> any) {
-    for (const char* p : any)
-      if (k.category_prefix == p) return true;
-    return false;
-  };
+namespace {
+
+bool CategoryPrefixIs(const LockKeys& k, std::initializer_list<std::string_view> any) {
+  return std::find(any.begin(), any.end(), k.category_prefix) != any.end();
+}
+
+// The decision table: per base table, each list with its mode and the
+// condition on the school's codes that applies it, in the order of
+// application.
+struct LockRule {
+  int table;
+  const char* file;
+  LockMode mode;
+  bool (*applies)(const LockKeys&);
+};
+
+using enum LockMode;
+const LockRule kLockRules[] = {
+    {1, "lsgxJ1-1.txt", Lock, [](const LockKeys& k) { return k.lsgx_first == "1"; }},
+    {1, "lsgxJ1-2.txt", Lock, [](const LockKeys& k) { return k.lsgx_first != "1"; }},
+    {2, "lsgxJ2_2ywjyxzf_1.txt", Lock,
+     [](const LockKeys& k) { return CategoryPrefixIs(k, {"413", "414"}) || k.category_first == "6"; }},
+    {2, "lsgxJ2_2jyxzsydwbtb_2.txt", Lock,
+     [](const LockKeys& k) { return k.category == "91" || k.category == "92"; }},
+    {2, "lsgxJ2_2jnygzbczl_4.txt", Lock, [](const LockKeys& k) { return k.category == "91"; }},
+    {2, "lsgxJ2_1wzbczl_3.txt", Unlock, [](const LockKeys& k) { return CategoryPrefixIs(k, {"412"}); }},
+    {2, "lsgxJ2_1jnygzbczl_4.txt", Unlock, [](const LockKeys& k) { return CategoryPrefixIs(k, {"414"}); }},
+    {2, "lsgxJ2_1snnygzbczl_5.txt", Unlock, [](const LockKeys& k) { return CategoryPrefixIs(k, {"415"}); }},
+    {2, "lsgxJ2_1dxxzxybczl_6.txt", Unlock,
+     [](const LockKeys& k) { return CategoryPrefixIs(k, {"931", "932", "933", "934"}); }},
+    {3, "_1J3_2_btywjyxzf.txt", Lock,
+     [](const LockKeys& k) {
+       return k.region_prefix == "6553" && (k.category_first == "6" || CategoryPrefixIs(k, {"413", "414"}));
+     }},
+    {3, "_2J3_2_lszydbtdfjyfj.txt", Lock, [](const LockKeys& k) { return k.lsgx_first == "1"; }},
+    {3, "_3J3_1_gdxxbczl.txt", Unlock, [](const LockKeys& k) { return CategoryPrefixIs(k, {"412"}); }},
+    {3, "_4J3_1_wzbczl.txt", Unlock, [](const LockKeys& k) { return CategoryPrefixIs(k, {"414"}); }},
+    {3, "_5J3_1_jnygzbczl.txt", Unlock, [](const LockKeys& k) { return CategoryPrefixIs(k, {"415"}); }},
+    {3, "_6J3_1_snnygzbczl.txt", Unlock, [](const LockKeys& k) { return k.category_first == "1"; }},
+};
+
+std::vector<LockListStep> LockLists(int table, const LockKeys* keys) {
   std::vector<LockListStep> lists;
-  const auto add = [&](bool condition, const char* file, LockMode mode) {
-    if (condition) lists.push_back({file, mode, table == 1});
-  };
-  using enum LockMode;
-  switch (table) {
-    case 1:
-      add(k.lsgx_first == "1", "lsgxJ1-1.txt", Lock);
-      add(k.lsgx_first != "1", "lsgxJ1-2.txt", Lock);
-      break;
-    case 2:
-      add(prefix({"413", "414"}) || k.category_first == "6", "lsgxJ2_2ywjyxzf_1.txt", Lock);
-      add(k.category == "91" || k.category == "92", "lsgxJ2_2jyxzsydwbtb_2.txt", Lock);
-      add(k.category == "91", "lsgxJ2_2jnygzbczl_4.txt", Lock);
-      add(prefix({"412"}), "lsgxJ2_1wzbczl_3.txt", Unlock);
-      add(prefix({"414"}), "lsgxJ2_1jnygzbczl_4.txt", Unlock);
-      add(prefix({"415"}), "lsgxJ2_1snnygzbczl_5.txt", Unlock);
-      add(prefix({"931", "932", "933", "934"}), "lsgxJ2_1dxxzxybczl_6.txt", Unlock);
-      break;
-    case 3:
-      add(k.region_prefix == "6553" && (k.category_first == "6" || prefix({"413", "414"})),
-          "_1J3_2_btywjyxzf.txt", Lock);
-      add(k.lsgx_first == "1", "_2J3_2_lszydbtdfjyfj.txt", Lock);
-      add(prefix({"412"}), "_3J3_1_gdxxbczl.txt", Unlock);
-      add(prefix({"414"}), "_4J3_1_wzbczl.txt", Unlock);
-      add(prefix({"415"}), "_5J3_1_jnygzbczl.txt", Unlock);
-      add(k.category_first == "1", "_6J3_1_snnygzbczl.txt", Unlock);
-      break;
-    default:
-      break;
-  }
+  for (const LockRule& rule : kLockRules)
+    if (rule.table == table && (!keys || rule.applies(*keys)))
+      lists.push_back({rule.file, rule.mode, table == 1});
   return lists;
+}
+
+}  // namespace
+
+std::vector<LockListStep> LockListsFor(int table, const LockKeys& keys) { return LockLists(table, &keys); }
+
+std::vector<LockListStep> EveryLockListOf(int table) { return LockLists(table, nullptr); }
+
+base_table::CellPosition LockListCell(std::string_view line) {
+  const std::vector<std::string> items = SplitItems(line, "|", " ");
+  const int sheet_number = TextToInt(GetStrBybeginendIndex(Item(items, 0), 4, 1));
+  const std::vector<std::string> cell = SplitItems(Item(items, 2), ",", " ");
+  return {sheet_number, TextToInt(Item(cell, 0)), TextToInt(Item(cell, 1))};
 }
 
 void SetCellsLockBiaoByFileName(const workbook::Application& excel, const std::string& module_dir,
@@ -86,12 +108,7 @@ void SetCellsLockBiaoByFileName(const workbook::Application& excel, const std::s
   if (!book) throw std::runtime_error("no workbook is open");
   for (const std::string& line : lines) {
     // Everything of the line is read before its sheet is unprotected.
-    const std::vector<std::string> items = SplitItems(line, "|", " ");
-    const int sheet_number = TextToInt(GetStrBybeginendIndex(Item(items, 0), 4, 1));
-    const std::string& cell_item = Item(items, 2);
-    const std::vector<std::string> cell = SplitItems(cell_item, ",", " ");
-    const int row = TextToInt(Item(cell, 0));
-    const int column = TextToInt(Item(cell, 1));
+    const auto [sheet_number, row, column] = LockListCell(line);
     workbook::Worksheet sheet = book->Sheet(sheet_number);
 
     base_table::UnprotectedSheet guard(sheet, base_table::AfterProtect::UnlockedCellsOnly);

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "addin/workbook/base_table.h"
 #include "addin/workbook/excel_ops.h"
 
 namespace velmora {
@@ -39,6 +40,16 @@ struct LockListStep {
 // The lists for the base table (1, 2 or 3) and the keys, in the order they
 // are applied; none for another table number.
 std::vector<LockListStep> LockListsFor(int table, const LockKeys& keys);
+
+// Every list the decision may apply for the base table, whatever the
+// school: the cells of the table that open or close by the school's codes.
+std::vector<LockListStep> EveryLockListOf(int table);
+
+// The cell of one line of a lock list: the sheet number (item 0 from its
+// fourth character) and the row and column of item 2. A line with fewer
+// than three items, or numbers that are no decimal integers, raise
+// (std::out_of_range, ConversionError).
+base_table::CellPosition LockListCell(std::string_view line);
 
 // Applies one lock list (a file in module_dir) to the active workbook. For
 // every line: reads the sheet number and the cell (a malformed line raises

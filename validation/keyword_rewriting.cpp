@@ -5,6 +5,7 @@
 #include "addin/text/string_ops.h"
 #include "platform/regex/regex.h"
 #include "platform/win/code_page.h"
+#include "validation/county_summary.h"
 #include "validation/school_codes.h"
 
 namespace velmora {
@@ -17,13 +18,14 @@ struct KeywordReference {
   const char* keyword;
   const char* pattern;
   std::string (*code)(const workbook::Application&);
+  const char* school_own;  // what the code is, when a county has none; nullptr for the region code
 };
 
 const KeywordReference kKeywordReferences[] = {
-    {"xxlbdm", R"(F1\(\w+\,XXLBDM\,\w+\))", GetXxlbDm},
-    {"lsgxdm", R"(F1\(\w+\,LSGXDM\,\w+\))", GetLsgxDm},
-    {"dqdm", R"(F1\(\w+\,DQDM\,\w+\))", GetDqDm},
-    {"xxdm", R"(F1\(\w+\,XXDM\,\w+\))", GetXxdm},
+    {"xxlbdm", R"(F1\(\w+\,XXLBDM\,\w+\))", GetXxlbDm, "the school category (XXLBDM)"},
+    {"lsgxdm", R"(F1\(\w+\,LSGXDM\,\w+\))", GetLsgxDm, "the affiliation (LSGXDM)"},
+    {"dqdm", R"(F1\(\w+\,DQDM\,\w+\))", GetDqDm, nullptr},
+    {"xxdm", R"(F1\(\w+\,XXDM\,\w+\))", GetXxdm, "the school code (XXDM)"},
 };
 
 std::string Outcome(bool value) { return value ? "True" : "False"; }
@@ -33,6 +35,7 @@ std::string ReplaceMiddleTests(std::string expression, const workbook::Applicati
   const std::vector<regex::Match> tests =
       regex::CompiledOnce(R"(F1\(\w+\,dqdm\,\w+\)\>=\w+\$)", Options::Caseless).FindAll(expression);
   if (tests.empty()) return expression;
+  RequireSchool(excel, "whether the school is a prefecture's own (the region code's 5th and 6th digits, dqdm>=...$)");
   const std::string region = GetDqDm(excel);
   const regex::Regex& value_pattern = regex::CompiledOnce(R"(\>=\w+\$)");
   for (const regex::Match& test : tests) {
@@ -54,6 +57,7 @@ std::string ReplacePrefixTests(std::string expression, const workbook::Applicati
     stem = R"(F1\(\w+\,xxdm\,\w+\)\==)";
     code = GetXxdm;
     tests = regex::CompiledOnce(stem + R"(\w+\%)", Options::Caseless).FindAll(expression);
+    if (!tests.empty()) RequireSchool(excel, "the beginning of the school code (xxdm==...%)");
   }
   if (tests.empty()) return expression;
   const std::string code_text = code(excel);
@@ -77,9 +81,11 @@ std::string ReplaceOtherKeyWords(std::string_view expression, std::string_view k
   if (keyword == "%") return ReplacePrefixTests(std::string(expression), excel);
   if (keyword == "$") return ReplaceMiddleTests(std::string(expression), excel);
   for (const KeywordReference& reference : kKeywordReferences)
-    if (keyword == reference.keyword)
-      return regex::CompiledOnce(reference.pattern, Options::Caseless)
-          .ReplaceAll(expression, reference.code(excel));
+    if (keyword == reference.keyword) {
+      const regex::Regex& pattern = regex::CompiledOnce(reference.pattern, Options::Caseless);
+      if (reference.school_own && pattern.IsMatch(expression)) RequireSchool(excel, reference.school_own);
+      return pattern.ReplaceAll(expression, reference.code(excel));
+    }
   return std::string(expression);
 }
 

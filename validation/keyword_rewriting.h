@@ -13,6 +13,10 @@
 //       the region code begins with V, else "False"; only when there is none,
 //       the school-code prefix tests F1(A,xxdm,Z)==V% likewise with the
 //       school code.
+//
+// On a county's summary (county_summary.h) the steps that need a school's
+// own code (XXDM, XXLBDM, LSGXDM, the school-code prefix test) or test the
+// region code's middle digits raise RuleNotApplicable instead of pasting.
 #include <string>
 #include <string_view>
 

@@ -5,6 +5,7 @@
 #include "addin/text/text_file.h"
 #include "platform/forms/application.h"
 #include "platform/win/message_box.h"
+#include "validation/county_summary.h"
 #include "validation/expression_evaluation.h"
 #include "validation/result_list.h"
 #include "validation/rule_file.h"
@@ -37,7 +38,12 @@ RunOutcome jiaoyanj(forms::ClientDataSet& results, std::string_view table, const
       ++outcome.rules;
       current_expression = rule->expression;
       const std::size_t errors_before = evaluation_errors.size();
-      jiaoyanCalcGongShi(results, rule->expression, rule->kind, rule->message, table, context);
+      try {
+        jiaoyanCalcGongShi(results, rule->expression, rule->kind, rule->message, table, context);
+      } catch (const RuleNotApplicable& reason) {
+        outcome.not_applicable.push_back({rule->number, reason.what()});
+        continue;
+      }
       if (evaluation_errors.size() > errors_before)
         outcome.not_evaluated.push_back({rule->number, evaluation_errors[errors_before]});
     }

@@ -3,7 +3,8 @@
 // split into condition and action and evaluated; the failed actions fill the
 // result list. An error while a rule is read or evaluated stops the run at
 // that rule: a message box shows the current expression, "||" and the
-// error's text, and the rows found so far stay.
+// error's text, and the rows found so far stay. A rule that does not apply
+// to the return (RuleNotApplicable) adds no row and the run goes on.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -26,12 +27,20 @@ struct UnevaluatedRule {
   std::string error;   // the engine's error (GBK)
 };
 
+// A rule that does not apply to the return: on a county's summary, a rule
+// about a school's own codes (county_summary.h). It neither passed nor failed.
+struct NotApplicableRule {
+  std::string number;  // the rule's number (GBK)
+  std::string reason;  // what it tests that the return has not (GBK)
+};
+
 // How a run ended.
 struct RunOutcome {
   bool completed = true;  // every rule of the file was evaluated
   std::string message;    // what the message box showed when it stopped (GBK)
   std::size_t rules = 0;  // the rules whose evaluation began
   std::vector<UnevaluatedRule> not_evaluated;  // in file order
+  std::vector<NotApplicableRule> not_applicable;  // in file order
 };
 
 // Runs "<table>.txt" (table "1", "2" or "3") into results. For tables 1 and

@@ -46,20 +46,7 @@ else
   "$tool" make "$bin/samples" "$work/returns" "$count"
 fi
 
-# The resident set of a process tree in kB.
-tree_rss() {
-  ps -e -o pid=,ppid=,rss= | awk -v root="$1" '
-    { parent[$1] = $2; rss[$1] = $3 }
-    END {
-      in_tree[root] = 1
-      for (changed = 1; changed;) {
-        changed = 0
-        for (p in parent) if (!(p in in_tree) && (parent[p] in in_tree)) { in_tree[p] = 1; changed = 1 }
-      }
-      for (p in in_tree) sum += rss[p]
-      print sum + 0
-    }'
-}
+source "$(dirname "$0")/../tree_rss.sh"
 
 timer=()
 [[ -x /usr/bin/time ]] && timer=(/usr/bin/time -v -o "$work/time.txt")

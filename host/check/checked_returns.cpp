@@ -1,17 +1,11 @@
 #include "host/check/checked_returns.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <set>
-#include <system_error>
 
 namespace velmora::check {
 
 namespace {
-[[noreturn]] void ThrowErrno(const char* what) {
-  throw std::system_error(errno ? errno : EIO, std::generic_category(), what);
-}
-
 void Count(Tally& tally, Verdict verdict) {
   ++tally.returns;
   switch (verdict) {
@@ -28,23 +22,12 @@ void Count(Tally& tally, Verdict verdict) {
 }
 }  // namespace
 
-CheckedReturns::CheckedReturns(std::size_t total) : spool_(std::tmpfile()), where_(total) {
-  if (!spool_) ThrowErrno("the temporary file of the reports cannot be made");
-  summary_.total = total;
-}
+CheckedReturns::CheckedReturns(std::size_t total) : spool_(total) { summary_.total = total; }
 
 CheckedReturns::~CheckedReturns() = default;
 
 void CheckedReturns::Add(std::size_t index, const ReturnReport& report) {
-  if (index >= where_.size() || Has(index)) return;
-  const nlohmann::json json = report;
-  const std::string line =
-      json.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-  if (std::fseek(spool_.get(), static_cast<long>(end_), SEEK_SET) != 0 ||
-      std::fwrite(line.data(), 1, line.size(), spool_.get()) != line.size())
-    ThrowErrno("the temporary file of the reports cannot be written");
-  where_[index] = {end_, static_cast<std::uint32_t>(line.size())};
-  end_ += line.size();
+  if (!spool_.Add(index, report)) return;
 
   Count(summary_, report.verdict);
   Count(summary_.by_kind[report.kind], report.verdict);
@@ -68,15 +51,7 @@ std::vector<RuleFailures> CheckedReturns::MostFailing(std::size_t count) const {
 }
 
 void CheckedReturns::ForEach(const std::function<void(const ReturnReport&)>& visit) const {
-  std::string line;
-  for (const Place& place : where_) {
-    if (!place.length) continue;
-    line.resize(place.length);
-    if (std::fseek(spool_.get(), static_cast<long>(place.offset), SEEK_SET) != 0 ||
-        std::fread(line.data(), 1, line.size(), spool_.get()) != line.size())
-      ThrowErrno("the temporary file of the reports cannot be read");
-    visit(nlohmann::json::parse(line).get<ReturnReport>());
-  }
+  spool_.ForEach([&](std::size_t, const nlohmann::json& report) { visit(report.get<ReturnReport>()); });
 }
 
 }  // namespace velmora::check

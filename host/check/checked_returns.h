@@ -1,8 +1,7 @@
 #pragma once
 // The reports of a batch as they come in, kept on disk instead of in
-// memory: each report is appended to an unnamed temporary file as one JSON
-// line, and only where it lies is remembered, with the running totals and
-// the count of each failed rule. The report files are then written from
+// memory (json_spool.h), with the running totals and the count of each
+// failed rule. The report files are then written from
 // here in the order of the files, so that the memory of `velmora check`
 // does not grow with the number of returns.
 //
@@ -10,14 +9,12 @@
 //   checked.Add(7, report);                  // in any order, each index once
 //   checked.ForEach([](const ReturnReport& report) { ... });   // file order
 #include <cstddef>
-#include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "host/check/json_spool.h"
 #include "host/check/return_report.h"
 
 namespace velmora::check {
@@ -54,7 +51,7 @@ class CheckedReturns {
   // The report of file index; a second report of the same index is ignored.
   // Throws std::system_error when the temporary file cannot be written.
   void Add(std::size_t index, const ReturnReport& report);
-  bool Has(std::size_t index) const { return index < where_.size() && where_[index].length; }
+  bool Has(std::size_t index) const { return spool_.Has(index); }
 
   const Summary& Totals() const { return summary_; }
   // The rules that failed in most returns, most first, at most count.
@@ -64,16 +61,7 @@ class CheckedReturns {
   void ForEach(const std::function<void(const ReturnReport&)>& visit) const;
 
  private:
-  struct Place {
-    std::uint64_t offset = 0;
-    std::uint32_t length = 0;  // 0: not added
-  };
-  struct CloseFile {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-  };
-  std::unique_ptr<std::FILE, CloseFile> spool_;
-  std::uint64_t end_ = 0;
-  std::vector<Place> where_;
+  JsonSpool spool_;
   Summary summary_;
   std::map<std::pair<std::string, std::string>, std::size_t> rule_failures_;
 };

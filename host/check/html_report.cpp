@@ -8,59 +8,10 @@ namespace {
 
 constexpr std::size_t kChartRules = 15;
 
-// The page's look; the CJK fonts are tried by name, and any font of the
-// reader's system that has the characters is taken otherwise.
-constexpr const char* kStyle = R"(
-body { font-family: "Noto Sans CJK SC", "WenQuanYi Zen Hei", "AR PL UMing CN", "Microsoft YaHei", sans-serif;
-       margin: 24px; color: #222; background: #fff; }
-h1 { font-size: 22px; margin: 0 0 4px; }
-h2 { font-size: 17px; margin: 28px 0 8px; border-bottom: 1px solid #ccc; padding-bottom: 4px; }
-.partial { background: #fff3cd; border: 1px solid #e0b000; padding: 8px 12px; margin: 12px 0; }
-.cards { display: flex; gap: 12px; flex-wrap: wrap; margin: 12px 0; }
-.card { border: 1px solid #ccc; border-radius: 6px; padding: 8px 14px; min-width: 110px; }
-.card .n { font-size: 26px; font-weight: bold; }
-.card.passed .n { color: #1a7f37; } .card.failed .n { color: #c62828; }
-.card.error .n { color: #8a5a00; } .card.noteval .n { color: #6a1b9a; }
-table { border-collapse: collapse; font-size: 13px; }
-th, td { border: 1px solid #ddd; padding: 3px 8px; text-align: left; vertical-align: top; }
-th { background: #f3f3f3; }
-#returns th { cursor: pointer; user-select: none; }
-#returns th.asc::after { content: " \25B2"; } #returns th.desc::after { content: " \25BC"; }
-td.num { text-align: right; }
-.v-passed { color: #1a7f37; } .v-failed { color: #c62828; font-weight: bold; } .v-error { color: #8a5a00; font-weight: bold; }
-.filters { margin: 8px 0; } .filters label { margin-right: 16px; }
-details { margin: 6px 0; border: 1px solid #e3e3e3; border-radius: 4px; padding: 4px 8px; }
-details summary { cursor: pointer; }
-.err { color: #8a5a00; } .ne { color: #6a1b9a; }
-.cells { color: #555; font-family: monospace; }
-)";
-
-// Sorting by a click on a column's head (numbers as numbers), and the two
-// filters.
-constexpr const char* kScript = R"(
+// The two filters of the table of returns: by verdict and by school.
+constexpr const char* kFilterScript = R"(
 (function () {
-  var table = document.getElementById('returns');
-  var body = table.tBodies[0];
-  var heads = table.tHead.rows[0].cells;
-  var rows = Array.prototype.slice.call(body.rows);
-  function key(row, i) {
-    var cell = row.cells[i];
-    var n = cell.getAttribute('data-n');
-    return n !== null ? parseFloat(n) : cell.textContent;
-  }
-  Array.prototype.forEach.call(heads, function (head, i) {
-    head.addEventListener('click', function () {
-      var ascending = !head.classList.contains('asc');
-      Array.prototype.forEach.call(heads, function (h) { h.classList.remove('asc', 'desc'); });
-      head.classList.add(ascending ? 'asc' : 'desc');
-      rows.sort(function (a, b) {
-        var x = key(a, i), y = key(b, i);
-        var c = typeof x === 'number' ? x - y : String(x).localeCompare(String(y), 'zh');
-        return ascending ? c : -c;
-      });
-      rows.forEach(function (row) { body.appendChild(row); });
-    });
-  });
+  var rows = Array.prototype.slice.call(document.getElementById('returns').tBodies[0].rows);
   var verdict = document.getElementById('verdict');
   var school = document.getElementById('school');
   var shown = document.getElementById('shown');
@@ -91,22 +42,17 @@ const char* VerdictCaption(Verdict verdict) {
   return "error 无法校验";
 }
 
-void Card(std::ostream& out, const char* css, const char* id, std::size_t number, const char* caption) {
-  out << "<div class=\"card " << css << "\"><div class=\"n\" id=\"count-" << id << "\">" << number
-      << "</div>" << caption << "</div>\n";
-}
-
 void WriteSummary(std::ostream& out, const Summary& summary) {
   if (summary.Partial())
     out << "<div class=\"partial\" id=\"partial\">Partial report: the check was interrupted after <b>"
         << summary.returns << "</b> of <b>" << summary.total
         << "</b> returns; the others were not checked.</div>\n";
   out << "<div class=\"cards\">\n";
-  Card(out, "", "returns", summary.returns, "returns checked 已校验");
-  Card(out, "passed", "passed", summary.passed, "passed 通过");
-  Card(out, "failed", "failed", summary.failed, "failed 未通过");
-  Card(out, "error", "errors", summary.errors, "could not be checked 无法校验");
-  Card(out, "noteval", "not-evaluated", summary.not_evaluated, "with rules not evaluated 有规则未执行");
+  WriteCard(out, "", "returns", summary.returns, "returns checked 已校验");
+  WriteCard(out, "passed", "passed", summary.passed, "passed 通过");
+  WriteCard(out, "failed", "failed", summary.failed, "failed 未通过");
+  WriteCard(out, "error", "errors", summary.errors, "could not be checked 无法校验");
+  WriteCard(out, "noteval", "not-evaluated", summary.not_evaluated, "with rules not evaluated 有规则未执行");
   out << "</div>\n";
   if (summary.rules_not_evaluated || summary.empty_rule_file)
     out << "<p class=\"ne\">" << summary.rules_not_evaluated
@@ -132,36 +78,20 @@ void WriteChart(std::ostream& out, const std::vector<RuleFailures>& rules) {
     out << "<p>No rule failed.</p>\n";
     return;
   }
-  constexpr int kLabel = 560, kBars = 420, kRow = 24;
-  const std::size_t most = rules.front().returns;
-  out << "<svg id=\"chart\" xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kLabel + kBars + 60
-      << "\" height=\"" << rules.size() * kRow + 8 << "\" font-size=\"12\">\n";
-  for (std::size_t i = 0; i < rules.size(); ++i) {
-    const RuleFailures& rule = rules[i];
-    const std::size_t y = i * kRow + 4;
-    const std::size_t width = std::max<std::size_t>(2, rule.returns * kBars / most);
-    std::string label = rule.message;
-    // Cut at a character, not inside one (UTF-8 continuation bytes are 10xxxxxx).
-    if (label.size() > 96) {
-      std::size_t cut = 96;
-      while (cut > 0 && (static_cast<unsigned char>(label[cut]) & 0xC0) == 0x80) --cut;
-      label = label.substr(0, cut) + "…";
-    }
-    out << "<g><title>" << HtmlEscape(rule.type + " " + rule.message) << "</title>"
-        << "<text x=\"" << kLabel - 6 << "\" y=\"" << y + 15 << "\" text-anchor=\"end\">"
-        << HtmlEscape(label) << "</text>"
-        << "<rect x=\"" << kLabel << "\" y=\"" << y + 2 << "\" width=\"" << width
-        << "\" height=\"" << kRow - 6 << "\" fill=\"" << (rule.type == "强制" ? "#c62828" : "#e0a000")
-        << "\"/><text x=\"" << kLabel + width + 6 << "\" y=\"" << y + 15 << "\">" << rule.returns
-        << "</text></g>\n";
-  }
-  out << "</svg>\n<p style=\"font-size:12px;color:#555\">Returns in which the rule failed; red: "
+  std::vector<Bar> bars;
+  for (const RuleFailures& rule : rules)
+    bars.push_back({rule.message, rule.type + " " + rule.message,
+                    static_cast<double>(rule.returns) / static_cast<double>(rules.front().returns),
+                    std::to_string(rule.returns), rule.type == "强制" ? "#c62828" : "#e0a000"});
+  WriteBarChart(out, "chart", bars);
+  out << "<p style=\"font-size:12px;color:#555\">Returns in which the rule failed; red: "
          "强制, amber: 提示.</p>\n";
 }
 
 void WriteRow(std::ostream& out, const ReturnReport& report, std::size_t number) {
   const std::string verdict = VerdictName(report.verdict);
-  const bool details = !report.failures.empty() || !report.not_evaluated.empty() || !report.error.empty();
+  const bool details = !report.failures.empty() || !report.not_evaluated.empty() ||
+                       !report.not_applicable.empty() || !report.error.empty();
   out << "<tr data-verdict=\"" << verdict << "\"><td>";
   if (details)
     out << "<a href=\"#r" << number << "\">" << HtmlEscape(report.file) << "</a>";
@@ -178,7 +108,9 @@ void WriteRow(std::ostream& out, const ReturnReport& report, std::size_t number)
 }
 
 void WriteDetails(std::ostream& out, const ReturnReport& report, std::size_t number) {
-  if (report.failures.empty() && report.not_evaluated.empty() && report.error.empty()) return;
+  if (report.failures.empty() && report.not_evaluated.empty() && report.not_applicable.empty() &&
+      report.error.empty())
+    return;
   out << "<details id=\"r" << number << "\"" << (report.verdict == Verdict::Error ? " open" : "")
       << "><summary><b>" << HtmlEscape(report.school_code + " " + report.school_name) << "</b> "
       << HtmlEscape(report.file) << " — <span class=\"v-" << VerdictName(report.verdict) << "\">"
@@ -202,63 +134,39 @@ void WriteDetails(std::ostream& out, const ReturnReport& report, std::size_t num
     out << "<p class=\"ne\">not evaluated 未执行: "
         << (rule.rule.empty() ? std::string() : "rule " + HtmlEscape(rule.rule) + ": ")
         << HtmlEscape(rule.error) << "</p>\n";
+  for (const NotApplicable& rule : report.not_applicable)
+    out << "<p class=\"na\">not applicable to a county 不适用于汇总表: rule " << HtmlEscape(rule.rule)
+        << ": " << HtmlEscape(rule.reason) << "</p>\n";
   out << "</details>\n";
 }
 
 }  // namespace
 
-std::string HtmlEscape(const std::string& text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '>':
-        escaped += "&gt;";
-        break;
-      case '"':
-        escaped += "&quot;";
-        break;
-      case '\'':
-        escaped += "&#39;";
-        break;
-      default:
-        escaped += c;
-    }
-  }
-  return escaped;
-}
-
 void WriteHtmlReport(std::ostream& out, const CheckedReturns& checked) {
   const Summary& summary = checked.Totals();
-  out << "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\">\n"
-         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-         "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
-         "<title>velmora check — 校验报告</title>\n<style>"
-      << kStyle << "</style></head><body>\n<h1>校验报告 — velmora check</h1>\n";
-  WriteSummary(out, summary);
-  WriteChart(out, checked.MostFailing(kChartRules));
+  WritePage(
+      out, "velmora check — 校验报告",
+      [&](std::ostream& out) {
+        out << "<h1>校验报告 — velmora check</h1>\n";
+        WriteSummary(out, summary);
+        WriteChart(out, checked.MostFailing(kChartRules));
 
-  out << "<h2>Returns 报表</h2>\n<div class=\"filters\"><label>verdict 结果 <select id=\"verdict\">"
-         "<option value=\"\">all 全部</option><option value=\"passed\">passed 通过</option>"
-         "<option value=\"failed\">failed 未通过</option><option value=\"error\">could not be "
-         "checked 无法校验</option></select></label><label>school 学校 <input id=\"school\" "
-         "type=\"search\" placeholder=\"code or name 代码或名称\"></label> <span id=\"shown\">"
-      << summary.returns << "</span> shown</div>\n"
-      << "<table id=\"returns\"><thead><tr><th>file 文件</th><th>code 学校代码</th><th>school "
-         "学校名称</th><th>kind 基表</th><th>verdict 结果</th><th>强制</th><th>提示</th><th>not "
-         "evaluated 未执行</th></tr></thead><tbody>\n";
-  std::size_t number = 0;
-  checked.ForEach([&](const ReturnReport& report) { WriteRow(out, report, ++number); });
-  out << "</tbody></table>\n<h2>Failures by return 各报表未通过项</h2>\n";
-  number = 0;
-  checked.ForEach([&](const ReturnReport& report) { WriteDetails(out, report, ++number); });
-  out << "<script>" << kScript << "</script>\n</body></html>\n";
+        out << "<h2>Returns 报表</h2>\n<div class=\"filters\"><label>verdict 结果 <select id=\"verdict\">"
+               "<option value=\"\">all 全部</option><option value=\"passed\">passed 通过</option>"
+               "<option value=\"failed\">failed 未通过</option><option value=\"error\">could not be "
+               "checked 无法校验</option></select></label><label>school 学校 <input id=\"school\" "
+               "type=\"search\" placeholder=\"code or name 代码或名称\"></label> <span id=\"shown\">"
+            << summary.returns << "</span> shown</div>\n"
+            << "<table id=\"returns\" class=\"sortable\"><thead><tr><th>file 文件</th><th>code 学校代码</th>"
+               "<th>school 学校名称</th><th>kind 基表</th><th>verdict 结果</th><th>强制</th><th>提示</th><th>not "
+               "evaluated 未执行</th></tr></thead><tbody>\n";
+        std::size_t number = 0;
+        checked.ForEach([&](const ReturnReport& report) { WriteRow(out, report, ++number); });
+        out << "</tbody></table>\n<h2>Failures by return 各报表未通过项</h2>\n";
+        number = 0;
+        checked.ForEach([&](const ReturnReport& report) { WriteDetails(out, report, ++number); });
+      },
+      kFilterScript);
 }
 
 }  // namespace velmora::check

@@ -1,7 +1,6 @@
 #pragma once
-// The report of a check as one self-contained web page: it needs nothing
-// but itself (styles, the chart and the script are inside; no font, script
-// or image from elsewhere), so it opens from a USB stick. It shows
+// The report of a check as one self-contained web page (html_page.h). It
+// shows
 //   - the summary: returns passed, failed and not checked, by kind, rules
 //     not evaluated, and whether the check was interrupted;
 //   - a bar chart (SVG, drawn here) of the rules failed in most returns;
@@ -18,12 +17,10 @@
 #include <string>
 
 #include "host/check/checked_returns.h"
+#include "host/check/html_page.h"
 
 namespace velmora::check {
 
 void WriteHtmlReport(std::ostream& out, const CheckedReturns& checked);
-
-// The text with &, <, >, " and ' written as entities.
-std::string HtmlEscape(const std::string& text);
 
 }  // namespace velmora::check

@@ -99,13 +99,16 @@ void WriteCsvReport(std::ostream& out, const CheckedReturns& checked) {
                              CsvField(report.school_name) + "," + CsvField(report.kind) + "," +
                              VerdictName(report.verdict) + ",";
     const std::string error = "," + CsvField(report.error) + ",";
-    if (report.failures.empty() && report.not_evaluated.empty())
+    if (report.failures.empty() && report.not_evaluated.empty() && report.not_applicable.empty())
       out << head << ",," << error << "\r\n";
     for (const Failure& failure : report.failures)
       out << head << CsvField(failure.type) << "," << CsvField(failure.message) << ","
           << CsvField(CellsText(failure.cells)) << error << "\r\n";
     for (const NotEvaluated& rule : report.not_evaluated)
       out << head << "not evaluated," << CsvField(rule.error) << "," << error
+          << CsvField(rule.rule) << "\r\n";
+    for (const NotApplicable& rule : report.not_applicable)
+      out << head << "not applicable," << CsvField(rule.reason) << "," << error
           << CsvField(rule.rule) << "\r\n";
   });
 }
@@ -122,22 +125,37 @@ std::string ReportPathProblem(const std::string& path) {
   return {};
 }
 
-void WriteReportFile(const std::string& path, const CheckedReturns& checked) {
+void WriteReportFile(const std::string& path,
+                     const std::function<void(std::ostream&, ReportFormat)>& write_report) {
   if (const std::string problem = ReportPathProblem(path); !problem.empty())
     throw std::runtime_error(problem);
+  const ReportFormat format = EndsWith(path, ".json")  ? ReportFormat::Json
+                              : EndsWith(path, ".csv") ? ReportFormat::Csv
+                                                       : ReportFormat::Html;
   const bool written = win::WriteFile(win::Utf8ToAnsi(path), [&](const win::WritePiece& write) {
     PieceBuffer buffer(write);
     std::ostream out(&buffer);
-    if (EndsWith(path, ".json"))
-      WriteJsonReport(out, checked);
-    else if (EndsWith(path, ".csv"))
-      WriteCsvReport(out, checked);
-    else
-      WriteHtmlReport(out, checked);
+    write_report(out, format);
     out.flush();
   });
   if (!written)
     throw std::runtime_error("the report cannot be written: " + path + ": " + win::GetLastErrorText());
+}
+
+void WriteReportFile(const std::string& path, const CheckedReturns& checked) {
+  WriteReportFile(path, [&](std::ostream& out, ReportFormat format) {
+    switch (format) {
+      case ReportFormat::Json:
+        WriteJsonReport(out, checked);
+        break;
+      case ReportFormat::Csv:
+        WriteCsvReport(out, checked);
+        break;
+      case ReportFormat::Html:
+        WriteHtmlReport(out, checked);
+        break;
+    }
+  });
 }
 
 }  // namespace velmora::check

@@ -5,6 +5,7 @@
 // return without either) or ".html" (the page of html_report.h). Written
 // from the reports kept on disk, piece by piece, and replaced whole or not
 // at all.
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -19,7 +20,8 @@ void WriteJsonReport(std::ostream& out, const CheckedReturns& checked);
 // file,school_code,school_name,kind,verdict,type,message,cells,error,rule;
 // the cells of a failure as "sheet!ref" joined by " "; a rule not
 // evaluated as type "not evaluated", the engine's error as message and the
-// rule's number as rule.
+// rule's number as rule; a rule that does not apply (a county's summary) as
+// type "not applicable" with its reason.
 void WriteCsvReport(std::ostream& out, const CheckedReturns& checked);
 
 // A field of a CSV row: quoted when it holds a comma, a quote, CR or LF,
@@ -32,8 +34,14 @@ std::string CsvField(const std::string& text);
 // Asked before any return is checked.
 std::string ReportPathProblem(const std::string& path);
 
-// Writes the report to path by its ending; throws std::runtime_error when
-// the path is refused or the file cannot be written.
+enum class ReportFormat { Json, Csv, Html };
+
+// Writes a report to path in the format its ending names, as write puts it
+// out, piece by piece into a temporary file that replaces path whole; throws
+// std::runtime_error when the path is refused or the file cannot be written.
+void WriteReportFile(const std::string& path, const std::function<void(std::ostream&, ReportFormat)>& write);
+
+// The check's report to path by its ending; throws as above.
 void WriteReportFile(const std::string& path, const CheckedReturns& checked);
 
 }  // namespace velmora::check

@@ -56,7 +56,7 @@ ReturnChecker::ReturnChecker(std::string directory, bool write)
 
 void ReturnChecker::RequireScriptEngine() const { engines_->New(); }
 
-ReturnReport ReturnChecker::Check(const std::string& utf8_file) {
+ReturnReport ReturnChecker::Check(const std::string& utf8_file, const WhileOpen& also) {
   ReturnReport report;
   report.file = utf8_file;
   std::optional<ReturnOpener::Opened> opened;
@@ -68,7 +68,7 @@ ReturnReport ReturnChecker::Check(const std::string& utf8_file) {
     return report;
   }
   try {
-    Run(report, *opened);
+    Run(report, *opened, also);
   } catch (const std::exception& error) {
     report.verdict = Verdict::Error;
     report.error = Utf8(error.what());
@@ -78,7 +78,7 @@ ReturnReport ReturnChecker::Check(const std::string& utf8_file) {
   return report;
 }
 
-void ReturnChecker::Run(ReturnReport& report, const ReturnOpener::Opened& opened) const {
+void ReturnChecker::Run(ReturnReport& report, const ReturnOpener::Opened& opened, const WhileOpen& also) const {
   // The run's own context, on the return's application; the script engines
   // and the position files read are the checker's, kept between returns.
   ValidationContext context{opened.Excel(), directory_};
@@ -127,6 +127,8 @@ void ReturnChecker::Run(ReturnReport& report, const ReturnOpener::Opened& opened
   report.rules = run.outcome.rules;
   for (const UnevaluatedRule& rule : run.outcome.not_evaluated)
     report.not_evaluated.push_back({Utf8(rule.number), Utf8(rule.error)});
+  for (const NotApplicableRule& rule : run.outcome.not_applicable)
+    report.not_applicable.push_back({Utf8(rule.number), Utf8(rule.reason)});
   if (run.outcome.completed && run.outcome.rules == 0)
     report.not_evaluated.push_back(
         {"", "the rule file " + Utf8(RuleFileName(table)) + " holds no rule: nothing was checked"});
@@ -138,6 +140,7 @@ void ReturnChecker::Run(ReturnReport& report, const ReturnOpener::Opened& opened
                                            : Verdict::Error;
   if (!run.outcome.completed) report.error = Utf8(run.outcome.message);
   if (!flag_error.empty()) report.error += (report.error.empty() ? "" : "; ") + flag_error;
+  if (also) also(book, report);
 }
 
 }  // namespace velmora::check

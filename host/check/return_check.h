@@ -13,9 +13,11 @@
 //   ReturnReport report = checker.Check("returns/11069.xlsx");
 //
 // Thread: the one that made it, with COM initialised.
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "addin/workbook/excel_ops.h"
 #include "host/check/return_opener.h"
 #include "host/check/return_report.h"
 #include "validation/validation_context.h"
@@ -32,11 +34,18 @@ class ReturnChecker {
   // any return is checked; throws with the reason.
   void RequireScriptEngine() const;
 
+  // What else a caller reads from the return while it is open, so that each
+  // return is opened once: called after the rule file ran (also when the
+  // run stopped), with the open workbook and the report so far (school,
+  // kind, verdict). It should keep its own failures to itself; one it lets
+  // out makes the return an error.
+  using WhileOpen = std::function<void(const workbook::Workbook& book, ReturnReport& report)>;
+
   // Never throws for what a return holds: every failure is in the report.
-  ReturnReport Check(const std::string& utf8_file);
+  ReturnReport Check(const std::string& utf8_file, const WhileOpen& also = {});
 
  private:
-  void Run(ReturnReport& report, const ReturnOpener::Opened& opened) const;
+  void Run(ReturnReport& report, const ReturnOpener::Opened& opened, const WhileOpen& also) const;
 
   ReturnOpener opener_;
   std::string directory_;

@@ -59,6 +59,15 @@ void from_json(const nlohmann::json& in, NotEvaluated& rule) {
   rule.error = in.at("error").get<std::string>();
 }
 
+void to_json(nlohmann::json& out, const NotApplicable& rule) {
+  out = {{"rule", rule.rule}, {"reason", rule.reason}};
+}
+
+void from_json(const nlohmann::json& in, NotApplicable& rule) {
+  rule.rule = in.at("rule").get<std::string>();
+  rule.reason = in.at("reason").get<std::string>();
+}
+
 void to_json(nlohmann::json& out, const ReturnReport& report) {
   out = {{"file", report.file},
          {"school_code", report.school_code},
@@ -69,7 +78,8 @@ void to_json(nlohmann::json& out, const ReturnReport& report) {
          {"failures", report.failures},
          {"error", report.error.empty() ? nlohmann::json() : nlohmann::json(report.error)},
          {"rules", report.rules},
-         {"not_evaluated", report.not_evaluated}};
+         {"not_evaluated", report.not_evaluated},
+         {"not_applicable", report.not_applicable}};
 }
 
 void from_json(const nlohmann::json& in, ReturnReport& report) {
@@ -82,6 +92,7 @@ void from_json(const nlohmann::json& in, ReturnReport& report) {
   report.error = in.at("error").is_null() ? std::string() : in.at("error").get<std::string>();
   report.rules = in.value("rules", std::size_t{0});
   report.not_evaluated = in.value("not_evaluated", std::vector<NotEvaluated>{});
+  report.not_applicable = in.value("not_applicable", std::vector<NotApplicable>{});
 }
 
 }  // namespace velmora::check

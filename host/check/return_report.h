@@ -35,6 +35,14 @@ struct NotEvaluated {
   bool operator==(const NotEvaluated&) const = default;
 };
 
+// A rule that does not apply to the return: on a county's summary, a rule
+// about a school's own codes. It neither passed nor failed.
+struct NotApplicable {
+  std::string rule;    // the rule's number, "1-034"
+  std::string reason;  // what it tests that the return has not
+  bool operator==(const NotApplicable&) const = default;
+};
+
 struct ReturnReport {
   std::string file;         // as found under the paths given
   std::string school_code;  // item 4 of A40
@@ -45,6 +53,7 @@ struct ReturnReport {
   std::string error;              // what stopped the check or the run; empty when nothing did
   std::size_t rules = 0;          // the rules of the run
   std::vector<NotEvaluated> not_evaluated;
+  std::vector<NotApplicable> not_applicable;
 };
 
 // The numbers of "强制" and of "提示" failures.
@@ -55,6 +64,8 @@ void to_json(nlohmann::json& out, const Failure& failure);
 void from_json(const nlohmann::json& in, Failure& failure);
 void to_json(nlohmann::json& out, const NotEvaluated& rule);
 void from_json(const nlohmann::json& in, NotEvaluated& rule);
+void to_json(nlohmann::json& out, const NotApplicable& rule);
+void from_json(const nlohmann::json& in, NotApplicable& rule);
 void to_json(nlohmann::json& out, const ReturnReport& report);
 void from_json(const nlohmann::json& in, ReturnReport& report);
 

@@ -78,14 +78,15 @@ std::string OneLine(std::string text) {
     const std::size_t i = next.Take();
     if (i >= files.size()) break;
     WriteAll(out, "S " + std::to_string(i) + "\n");
-    ReturnReport report;
+    nlohmann::json line;
     try {
-      report = worker->Check(files[i]);
+      line = worker->Check(files[i]);
     } catch (const std::exception& error) {
+      ReturnReport report;
       report.file = files[i];
       report.error = error.what();
+      line = report;
     }
-    const nlohmann::json line = report;
     WriteAll(out, "D " + std::to_string(i) + " " +
                       line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
   }
@@ -225,16 +226,16 @@ class Pool {
       child.current = index;
       child.taken = Clock::now();
     } else if (line[0] == 'D' && space != std::string_view::npos) {
-      Hand(index, nlohmann::json::parse(rest.substr(space + 1)).get<ReturnReport>());
+      Hand(index, nlohmann::json::parse(rest.substr(space + 1)));
       child.current.reset();
     }
   }
 
-  void Hand(std::size_t index, ReturnReport report) {
+  void Hand(std::size_t index, nlohmann::json result) {
     if (delivered_[index]) return;
     delivered_[index] = true;
     ++received_;
-    deliver_(index, std::move(report));
+    deliver_(index, std::move(result));
   }
 
   void End(std::size_t i) {
@@ -252,7 +253,7 @@ class Pool {
                              SecondsText(options_.time_limit) + " s and was stopped"
                        : "the check of this file ended its worker process (" + HowItEnded(status) +
                              ")";
-      Hand(*child.current, std::move(lost));
+      Hand(*child.current, lost);
     }
     if (fatal_.empty() && !Stopped() && next_.Taken() < files_.size()) Spawn();
   }

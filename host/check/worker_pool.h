@@ -13,8 +13,14 @@
 // killed and is reported as an error; a stop request (Ctrl-C) ends the
 // workers and leaves the returns not yet reported unchecked.
 //
+// What a worker hands back for a file is its report in JSON form
+// (return_report.h), to which the worker may add members of its own (velmora
+// sum adds the figures it read); the parent gets that object as it is. A
+// file whose worker died or was killed gets a report holding the file and
+// the reason alone.
+//
 //   bool all = CheckInWorkers(files, {2, 200}, make_worker,
-//                             [](std::size_t index, ReturnReport report) { ... });
+//                             [](std::size_t index, nlohmann::json result) { ... });
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -32,13 +38,14 @@ namespace velmora::check {
 class Worker {
  public:
   virtual ~Worker() = default;
-  virtual ReturnReport Check(const std::string& file) = 0;
+  // The file's report as JSON, and whatever else the caller wants of it.
+  virtual nlohmann::json Check(const std::string& file) = 0;
 };
 // Runs in the worker process. An exception is a failure no file can get
 // past (the script engine not registered, say): the check ends with it.
 using WorkerFactory = std::function<std::unique_ptr<Worker>()>;
-// Called in the parent with each file's report as it comes, in any order.
-using Deliver = std::function<void(std::size_t index, ReturnReport report)>;
+// Called in the parent with each file's result as it comes, in any order.
+using Deliver = std::function<void(std::size_t index, nlohmann::json result)>;
 
 struct PoolOptions {
   int jobs = 1;                        // worker processes at the same time

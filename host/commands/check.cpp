@@ -10,67 +10,33 @@
 // when some failed, 2 when some could not be checked, when a return was
 // checked against a rule file without rules, when the check was
 // interrupted, and when nothing could be checked at all.
-#include <signal.h>
-#include <atomic>
 #include <chrono>
 #include <iostream>
 #include <thread>
 
 #include "../command_registry.h"
-#include "com/activation.h"
+#include "host/check/check_session.h"
 #include "host/check/checked_returns.h"
+#include "host/check/interrupt_stop.h"
 #include "host/check/progress_bar.h"
 #include "host/check/report_files.h"
 #include "host/check/return_check.h"
 #include "host/check/return_files.h"
 #include "host/check/rule_set_lint.h"
 #include "host/check/worker_pool.h"
-#include "platform/ui/ui_driver.h"
-#include "platform/win/code_page.h"
-#include "platform/win/library_loader.h"
 #include "platform/win/path.h"
 
 namespace velmora::cli {
 namespace {
 
-// Message boxes of a run (the stop of a rule file, an error while the marks
-// are cleared) are answered at once; what they say is in the report.
-class Unattended : public ui::UiDriver {
- public:
-  ui::Answer MessageBox(const std::string&, const std::string&, ui::Buttons buttons) override {
-    return ui::DefaultAnswer(buttons);
-  }
-};
-
-// What one worker process checks with: COM, the quiet message boxes and the
-// checker, in that order, and undone in the reverse one.
+// What one worker process checks with.
 class CheckWorker : public check::Worker {
  public:
-  CheckWorker(const std::string& directory, bool write)
-      : com_(com::CoInitialize(nullptr)),
-        ui_(std::make_shared<Unattended>()),
-        checker_(directory, write) {
-    try {
-      checker_.RequireScriptEngine();
-    } catch (const std::exception& error) {
-      throw std::runtime_error(
-          "the script engine MSScriptControl.ScriptControl cannot be created (has velmora install "
-          "been run?): " +
-          win::AnsiToUtf8(error.what()));
-    }
-  }
-  check::ReturnReport Check(const std::string& file) override { return checker_.Check(file); }
+  CheckWorker(const std::string& directory, bool write) : session_(directory, write) {}
+  nlohmann::json Check(const std::string& file) override { return session_.Checker().Check(file); }
 
  private:
-  struct ComSession {
-    explicit ComSession(com::HRESULT hr) : initialised(com::SUCCEEDED(hr)) {}
-    ~ComSession() {
-      if (initialised) com::CoUninitialize();
-    }
-    bool initialised;
-  } com_;
-  ui::ScopedDriver ui_;
-  check::ReturnChecker checker_;
+  check::CheckSession session_;
 };
 
 void PrintLine(const check::ReturnReport& report) {
@@ -82,6 +48,8 @@ void PrintLine(const check::ReturnReport& report) {
               << " 提示)";
   if (!report.not_evaluated.empty())
     std::cout << "  (" << report.not_evaluated.size() << " not evaluated)";
+  if (!report.not_applicable.empty())
+    std::cout << "  (" << report.not_applicable.size() << " not applicable to a county)";
   if (!report.error.empty()) std::cout << "  " << report.error;
   std::cout << "\n";
 }
@@ -100,27 +68,6 @@ void PrintSummary(const check::Summary& summary) {
   std::cout << "\n";
 }
 
-// Ctrl-C asks the check to stop; the report of what was checked is written.
-class InterruptStop {
- public:
-  InterruptStop() {
-    stop_ = false;
-    struct sigaction action {};
-    action.sa_handler = [](int) { stop_ = true; };
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previous_);
-  }
-  ~InterruptStop() { sigaction(SIGINT, &previous_, nullptr); }
-  InterruptStop(const InterruptStop&) = delete;
-  InterruptStop& operator=(const InterruptStop&) = delete;
-
-  const std::atomic<bool>* Flag() const { return &stop_; }
-
- private:
-  static inline std::atomic<bool> stop_{false};
-  struct sigaction previous_ {};
-};
-
 struct CheckOptions {
   int jobs = 1;
   std::string report_file;
@@ -129,15 +76,11 @@ struct CheckOptions {
   std::string rules;        // the folder of the rule set; velmora's own when empty
 };
 
-// The folder of the rule and position files as a GBK path ending with "/".
-std::string RuleFolder(const std::string& utf8_folder) {
-  if (utf8_folder.empty()) return win::ExtractFilePath(win::GetModuleFileName(win::HMODULE{nullptr}));
-  std::string folder = win::Utf8ToAnsi(utf8_folder);
-  if (!win::IsPathSeparator(folder.back())) folder += win::kPathSeparator;
-  return folder;
-}
-
 int Check(const std::vector<std::string>& paths, const CheckOptions& options) {
+  // From the start, so that a Ctrl-C while the rule set is linted stops the
+  // batch too (a process started in the background ignores SIGINT until it
+  // has a handler: an early one would be lost).
+  const check::InterruptStop interrupt;
   if (!options.report_file.empty()) {
     if (const std::string problem = check::ReportPathProblem(options.report_file); !problem.empty()) {
       std::cerr << "velmora check: " << problem << "\n";
@@ -149,7 +92,7 @@ int Check(const std::vector<std::string>& paths, const CheckOptions& options) {
     std::cerr << "velmora check: no returns (.xlsx, .xls, .ods, ...) under the paths given\n";
     return 2;
   }
-  const std::string directory = RuleFolder(options.rules);
+  const std::string directory = check::RuleFolder(options.rules);
   if (!win::DirectoryExists(directory)) {
     std::cerr << "velmora check: the folder of the rule set does not exist: " << options.rules << "\n";
     return 2;
@@ -160,7 +103,6 @@ int Check(const std::vector<std::string>& paths, const CheckOptions& options) {
   check::CheckedReturns checked(files.size());
   bool complete = false;
   try {
-    InterruptStop interrupt;
     check::ProgressBar bar(stderr);
     const check::PoolOptions pool{
         options.jobs, 200,
@@ -168,8 +110,8 @@ int Check(const std::vector<std::string>& paths, const CheckOptions& options) {
         interrupt.Flag()};
     complete = check::CheckInWorkers(
         files, pool, [&] { return std::make_unique<CheckWorker>(directory, options.write); },
-        [&](std::size_t index, check::ReturnReport report) {
-          checked.Add(index, report);
+        [&](std::size_t index, nlohmann::json report) {
+          checked.Add(index, report.get<check::ReturnReport>());
           bar.Update(checked.Totals().returns, files.size());
         });
   } catch (const std::exception& error) {

@@ -10,7 +10,9 @@
 // status follows the run the dialog made, whatever B40 held: 0 when every
 // rule ran and no "强制" rule failed, 1 when one failed, 2 when no run was
 // made (the file, the add-in, a workbook that is no 2010 base table or
-// whose E40 names no kind) or it stopped before any "强制" failure.
+// whose E40 names no kind) or it stopped before any "强制" failure. On a
+// county's summary the rules about a school's own codes are listed as not
+// applicable; they neither pass nor fail.
 #include <nlohmann/json.hpp>
 
 #include <iostream>
@@ -160,8 +162,17 @@ int Validate(const std::string& file, int pick, bool json) {
   const std::optional<RunOutcome>& run = driver->Outcome();
   const int status = !run ? 2 : mandatory ? 1 : run->completed ? 0 : 2;
 
+  // On a county's summary the rules about a school's own codes do not apply.
+  std::vector<std::pair<std::string, std::string>> not_applicable;
+  if (run)
+    for (const NotApplicableRule& rule : run->not_applicable)
+      not_applicable.emplace_back(win::AnsiToUtf8(rule.number), win::AnsiToUtf8(rule.reason));
+
   if (json) {
     nlohmann::json out = {{"flag", flag}, {"rows", nlohmann::json::array()}, {"messages", driver->Messages()}};
+    out["not_applicable"] = nlohmann::json::array();
+    for (const auto& [number, reason] : not_applicable)
+      out["not_applicable"].push_back({{"rule", number}, {"reason", reason}});
     for (std::size_t i = 0; i < driver->Rows().size(); ++i) {
       nlohmann::json row_cells = nlohmann::json::array();
       for (const check::CellRef& cell : cells[i]) row_cells.push_back({{"sheet", cell.sheet}, {"ref", cell.ref}});
@@ -178,6 +189,8 @@ int Validate(const std::string& file, int pick, bool json) {
     for (const check::CellRef& cell : cells[i]) std::cout << " " << cell.sheet << "!" << cell.ref;
     std::cout << "\n";
   }
+  for (const auto& [number, reason] : not_applicable)
+    std::cout << "not applicable to a county: rule " << number << ": " << reason << "\n";
   if (driver->Picked()) std::cout << "picked row " << pick << "\n";
   std::cout << "flag: \"" << flag << "\"\n";
   return status;

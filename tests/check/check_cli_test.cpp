@@ -19,6 +19,7 @@
 #include <string>
 
 #include "excel/xlsx/model.h"
+#include "tests/support/browser_screenshot.h"
 #include "tests/support/run_command.h"
 #include "tests/support/file_bytes.h"
 
@@ -78,9 +79,11 @@ class CheckCli : public ::testing::Test {
   std::string Rules(const std::function<void(std::string&)>& change) {
     const std::string rules = dir_ + "/rules";
     fs::create_directories(rules);
+    // Not the edit locks another test's lint holds on the templates for a moment.
     for (const auto& entry : fs::directory_iterator(bin_))
       if (entry.is_regular_file() && !entry.path().string().ends_with(".so") &&
-          !entry.path().string().ends_with(".dll") && entry.path().filename() != "velmora")
+          !entry.path().string().ends_with(".dll") && entry.path().filename() != "velmora" &&
+          !entry.path().filename().string().starts_with(".~lock."))
         fs::copy_file(entry.path(), rules + "/" + entry.path().filename().string());
     std::string first = Bytes(rules + "/1.txt");
     change(first);
@@ -403,13 +406,10 @@ TEST_F(CheckCli, TheReportPageCountsAsTheJsonAndRendersInABrowser) {
     EXPECT_EQ(PageCount(page, id), summary[key].get<long>()) << id;
   EXPECT_NE(page.find("嵩山工学院"), std::string::npos);
 
-  if (std::system("command -v chromium > /dev/null 2>&1") != 0) GTEST_SKIP() << "chromium is not installed";
+  if (!velmora::testing::ChromiumInstalled()) GTEST_SKIP() << "chromium is not installed";
   const std::string png = bin_ + "/../check_report_page.png";
   fs::remove(png);
-  const Outcome browser = velmora::testing::RunCommand(
-      "timeout 120 chromium --headless --no-sandbox --disable-gpu --disable-quic --no-first-run "
-      "--disable-background-networking --disable-component-update --disable-sync --user-data-dir=" +
-      dir_ + "/chromium --screenshot=" + png + " --window-size=1280,2000 file://" + page_file);
+  const Outcome browser = velmora::testing::BrowserScreenshot(page_file, png, dir_ + "/chromium", 1280, 2000);
   EXPECT_EQ(browser.status, 0) << browser.out;
   ASSERT_TRUE(fs::exists(png)) << browser.out;
   EXPECT_GT(fs::file_size(png), 20000u);  // a drawn page, not a blank one

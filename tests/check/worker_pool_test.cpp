@@ -17,10 +17,11 @@ namespace velmora::check {
 namespace {
 
 // Reports the file's name as its school code, with the worker's process id
-// as its school name; dies on a file named "crash".
+// as its school name, and adds a member of its own; dies on a file named
+// "crash".
 class EchoWorker : public Worker {
  public:
-  ReturnReport Check(const std::string& file) override {
+  nlohmann::json Check(const std::string& file) override {
     if (file == "crash") raise(SIGKILL);
     if (file == "slow") std::this_thread::sleep_for(std::chrono::seconds(30));
     ReturnReport report;
@@ -29,7 +30,9 @@ class EchoWorker : public Worker {
     report.school_name = std::to_string(getpid());
     report.verdict = Verdict::Passed;
     report.failures.push_back({"强制", "a \"quoted\"\nmessage", {{"基本情况", "G10"}}});
-    return report;
+    nlohmann::json result = report;
+    result["echo"] = file + "\n";
+    return result;
   }
 };
 
@@ -46,9 +49,13 @@ std::vector<ReturnReport> CheckAll(const std::vector<std::string>& files, const 
   std::vector<ReturnReport> reports(files.size());
   CheckInWorkers(
       files, options, [] { return std::make_unique<EchoWorker>(); },
-      [&](std::size_t index, ReturnReport report) {
+      [&](std::size_t index, nlohmann::json result) {
         EXPECT_TRUE(reports.at(index).file.empty()) << "delivered twice: " << index;
-        reports.at(index) = std::move(report);
+        reports.at(index) = result.get<ReturnReport>();
+        // What the worker added comes along, as it was.
+        if (reports.at(index).verdict == Verdict::Passed) {
+          EXPECT_EQ(result.at("echo"), files[index] + "\n");
+        }
         if (order) order->push_back(index);
       });
   return reports;
@@ -101,7 +108,7 @@ TEST(WorkerPool, AWorkerThatCannotBeSetUpEndsTheCheckWithItsReason) {
     throw std::runtime_error("no engine\nregistered");
   };
   try {
-    CheckInWorkers(Names(10), {2, 200}, failing, [](std::size_t, ReturnReport) {});
+    CheckInWorkers(Names(10), {2, 200}, failing, [](std::size_t, nlohmann::json) {});
     FAIL() << "no error";
   } catch (const WorkerSetupError& error) {
     EXPECT_STREQ(error.what(), "no engine registered");
@@ -125,7 +132,7 @@ TEST(WorkerPool, AStopEndsTheWorkersAndLeavesTheRestUnchecked) {
   std::size_t delivered = 0;
   const bool complete = CheckInWorkers(
       files, {1, 200, std::chrono::minutes(1), &stop}, [] { return std::make_unique<EchoWorker>(); },
-      [&](std::size_t, ReturnReport) {
+      [&](std::size_t, nlohmann::json) {
         if (++delivered == 3) stop = true;  // while the worker sleeps on "slow"
       });
   EXPECT_FALSE(complete);

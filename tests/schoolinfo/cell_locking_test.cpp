@@ -2,6 +2,8 @@
 // applied to a base table (with small lock lists of the test's own).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "addin/text/item_split.h"
 #include "addin/text/text_file.h"
 #include "addin/workbook/base_table.h"
@@ -81,7 +83,21 @@ TEST(LockDecision, RowByRow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.table) + " " + c.keys.category + " " + c.keys.region_prefix);
     EXPECT_EQ(LockListsFor(c.table, c.keys), c.lists);
+    // Whatever the school, its lists are among the table's lists, in their order.
+    const std::vector<LockListStep> every = EveryLockListOf(c.table);
+    auto at = every.begin();
+    for (const LockListStep& step : c.lists) {
+      at = std::find(at, every.end(), step);
+      EXPECT_NE(at, every.end()) << step.file;
+    }
   }
+  EXPECT_EQ(EveryLockListOf(1), (std::vector<LockListStep>{{"lsgxJ1-1.txt", Lock, true}, {"lsgxJ1-2.txt", Lock, true}}));
+  std::vector<std::string> kind3;
+  for (const LockListStep& step : EveryLockListOf(3)) kind3.push_back(step.file);
+  EXPECT_EQ(kind3, (std::vector<std::string>{"_1J3_2_btywjyxzf.txt", "_2J3_2_lszydbtdfjyfj.txt", "_3J3_1_gdxxbczl.txt",
+                                             "_4J3_1_wzbczl.txt", "_5J3_1_jnygzbczl.txt", "_6J3_1_snnygzbczl.txt"}));
+  EXPECT_EQ(EveryLockListOf(2).size(), 7u);
+  EXPECT_TRUE(EveryLockListOf(0).empty());
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // The run of a rule file: the loop with its error message, the result list
 // sorted mandatory first, and the validation flag B40.
 #include "addin/text/text_file.h"
+#include "validation/county_summary.h"
 #include "validation/result_list.h"
 #include "validation/rule_run.h"
 #include "validation/validation_flag.h"
@@ -109,6 +110,58 @@ TEST_F(RuleRun, RulesTheEngineCannotEvaluatePassAndAreReported) {
   EXPECT_TRUE(run.outcome.completed);
   EXPECT_EQ(run.outcome.rules, 0u);
   EXPECT_TRUE(run.outcome.not_evaluated.empty());
+}
+
+// A county's summary carries "汇总" where a school's codes stand: the rules
+// about a school's own codes do not apply to it, and are filed apart; the
+// rules on the figures and on the region code run as on any return.
+TEST_F(RuleRun, RulesAboutASchoolsOwnCodesDoNotApplyToACountysSummary) {
+  WriteFile("1.txt", {
+                         "数字,1-001,1,\"=(F1(JB1_1,A01,1)+F1(JB1_1,A02,1)==13)\"",
+                         "学校代码,1-002,1,\"=(F1(JB1_1,XXDM,1)>=10000)\"",
+                         "类别,1-003,0,\"WHEN(F1(JB1_1,XXLBDM,1)==115)|=(F1(JB1_1,A01,1)>0);\"",
+                         "隶属,1-004,1,\"WHEN(F1(JB1_1,lsgxdm,1)>=20)|=(F1(JB1_1,A02,1)==0);\"",
+                         "代码开头,1-005,0,\"WHEN(F1(JB1_1,xxdm,1)==5%)|=(1==2);\"",
+                         "本级,1-006,0,\"WHEN(F1(JB1_1,dqdm,1)>=02$)|=(F1(JB1_1,A01,1)>9);\"",
+                         "地区开头,1-007,1,\"WHEN(F1(JB1_1,dqdm,1)==4101%)|=(F1(JB1_1,A01,1)>9);\"",
+                         "地区代码,1-008,1,\"=(F1(JB1_1,DQDM,1)>=11000000 And F1(JB1_1,DQDM,1)<=82000000)\"",
+                         // The word alone, outside a keyword reference, is no code.
+                         "说明,1-009,0,\"=(1==1 Or \"xxdm\"==\"\")\"",
+                     });
+  struct Case {
+    const char* name;
+    const char* a40;
+    std::vector<std::string> rows;                // type|message
+    std::vector<std::string> not_applicable;      // rule numbers
+  } cases[] = {
+      {"a school", kInfoString,
+       {"强制|数字", "强制|隶属", "强制|地区开头", "提示|本级"}, {}},
+      {"a county", "2010|41010200|汇总|汇总|汇总|郑州市中原区|3所学校|河南省郑州市中原区",
+       {"强制|数字", "强制|地区开头"}, {"1-002", "1-003", "1-004", "1-005", "1-006"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModelSheet(1).SetValue(40, 1, xlsx::Value::Text(c.a40));
+    Open();
+    ui_->Clear();
+    RunResult run = JiaoYan("1", Context());
+    EXPECT_TRUE(run.outcome.completed);
+    EXPECT_EQ(run.outcome.rules, 9u);
+    std::vector<std::string> rows, numbers;
+    for (run.results->First(); !run.results->Eof(); run.results->Next())
+      rows.push_back(U(run.results->FieldByName(TypeField()).AsString()) + "|" +
+                     U(run.results->FieldByName(MessageField()).AsString()));
+    for (const NotApplicableRule& rule : run.outcome.not_applicable) {
+      numbers.push_back(rule.number);
+      EXPECT_NE(rule.reason.find("a school's own"), std::string::npos) << rule.reason;
+    }
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(numbers, c.not_applicable);
+    EXPECT_TRUE(run.outcome.not_evaluated.empty());
+    EXPECT_TRUE(Boxes().empty());
+    book_.reset();
+    excel_.reset();
+  }
 }
 
 TEST_F(RuleRun, MissingFilesStopBeforeAnyRule) {
