@@ -45,7 +45,7 @@ void Frame(forms::Form& form, const char* caption, int width, int height) {
 
 TAbout::TAbout() : Form("About") {
   Frame(*this, "关于", 380, 220);
-  AddLines(*this, {"Kelvara填报2010", "版本 1.0", "2010年度学校经费统计报表的填报、校验与打印。", "Vostrel软件"});
+  AddLines(*this, {"Kelvara填报2010", "版本 " VELMORA_VERSION, "2010年度学校经费统计报表的填报、校验与打印。", "Vostrel软件"});
   AddCloseButton(*this, "btnOK", "确定", forms::mrOk);
 }
 

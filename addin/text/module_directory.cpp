@@ -1,6 +1,10 @@
 #include "module_directory.h"
 
+#include <unistd.h>
+
 #include "platform/win/library_loader.h"
+#include "platform/win/path.h"
+#include "platform/win/user_folders.h"
 
 namespace velmora {
 namespace {
@@ -21,5 +25,16 @@ std::string getFilePath() {
 }
 
 std::string getXmlPath() { return getFilePath(); }
+
+bool IsInstalledCopy(const std::string& folder) {
+  if (win::FileExists(win::PathJoin(folder, "META-INF/manifest.xml"))) return true;
+  const std::string path = win::ToSystemPath(folder.empty() ? std::string(".") : folder);
+  return ::access(path.c_str(), W_OK) != 0;
+}
+
+std::string getStatePath(const std::string& module_dir) {
+  if (!IsInstalledCopy(module_dir)) return module_dir;
+  return win::FromSystemPath(win::UserStateHome() + "/velmora/");
+}
 
 }  // namespace velmora

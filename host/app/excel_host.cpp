@@ -1,7 +1,9 @@
 #include "excel_host.h"
 
+#include <iostream>
 #include <stdexcept>
 
+#include "add_in_installation.h"
 #include "com/activation.h"
 #include "com/error_info.h"
 #include "com/registry.h"
@@ -56,6 +58,7 @@ ExcelHost::ExcelHost(const std::function<com::ComPtr<excel::_Application>()>& ma
   if (com::FAILED(com::CoInitialize(nullptr)))
     throw std::runtime_error("COM cannot be started on this thread");
   open_ = true;
+  RegisterOnFirstStart(HostFolder(), std::cerr);
   bars_ = std::make_unique<office::CommandBarsHost>();
   application_ = make_application();
   if (!application_ ||

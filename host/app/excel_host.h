@@ -1,10 +1,12 @@
 #pragma once
 // The spreadsheet host: it starts COM, gives the Application its Office
 // command bars, and connects every COM add-in listed for the spreadsheet in
-// the registry to load at start-up; closing disconnects them and lets their
-// libraries go. It runs over whichever Application its maker hands it: the
-// command line's over the .xlsx stand-in (excel/com/application.h), inside
-// LibreOffice (host/office) the Application backed by that LibreOffice.
+// the registry to load at start-up (an installed copy of the system first
+// registers itself for the user, add_in_installation.h); closing disconnects
+// them and lets their libraries go. It runs over whichever Application its
+// maker hands it: the command line's over the .xlsx stand-in
+// (excel/com/application.h), inside LibreOffice (host/office) the
+// Application backed by that LibreOffice.
 // Used on the thread that made it (COM is started there).
 //
 //   velmora::host::ExcelHost excel(excel::CreateApplication);  // started, add-ins connected

@@ -40,7 +40,8 @@ int Demo(const std::string& wanted) {
   }
 
   demo::PrintSummary(result, folder, std::cout);
-  std::cout << "and beside the add-in: " << data_dir << "info.txt, the last school's information\n"
+  std::cout << "and for this user: " << win::AnsiToUtf8(getStatePath(getFilePath()))
+            << "info.txt, the last school's information\n"
             << "look again: velmora show '" << result.files.front() << "' --sheet 1\n";
   return result.passed ? 0 : 1;
 }

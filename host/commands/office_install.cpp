@@ -15,6 +15,7 @@
 #include <iostream>
 
 #include "../command_registry.h"
+#include "addin/text/module_directory.h"
 #include "host/office/office_process.h"
 #include "office.h"
 #include "platform/win/library_loader.h"
@@ -44,7 +45,10 @@ int Unopkg(const std::string& action, const std::string& what) {
     argv = {"/usr/bin/unshare", "--user", "--map-user=65534", "--map-group=65534"};
   argv.push_back(office_host::OfficeProgram("unopkg"));
   argv.push_back(action);
-  if (action == "add") argv.push_back("--force");  // an extension added before is replaced
+  if (action == "add") {
+    argv.push_back("--force");             // an extension added before is replaced
+    argv.push_back("--suppress-license");  // the licence is the project's own, accepted by building it
+  }
   for (auto& argument : office_host::ProfileArguments()) argv.push_back(std::move(argument));
   argv.push_back(what);
   return Run(argv);
@@ -52,7 +56,19 @@ int Unopkg(const std::string& action, const std::string& what) {
 
 int OfficeInstall(bool uninstall) {
   const std::string self = win::GetModuleFileName(win::HMODULE{nullptr});
-  const std::string oxt = win::PathJoin(win::ExtractFilePath(self), "velmora.oxt");
+  const std::string folder = win::ExtractFilePath(self);
+  const std::string oxt = win::PathJoin(folder, "velmora.oxt");
+  if (!win::FileExists(oxt) && IsInstalledCopy(folder)) {
+    // The Debian package: its folder is the extension, which LibreOffice
+    // finds for every user by itself.
+    std::vector<std::string> install = {self, "install"};
+    if (uninstall) install.push_back("--uninstall");
+    const int registered = Run(install);
+    std::cout << "The extension " << kExtensionId
+              << " comes with the installed package for every user of LibreOffice; "
+                 "it is neither added nor removed here\n";
+    return registered == 0 ? 0 : 1;
+  }
   if (uninstall) {
     const int removed = Unopkg("remove", kExtensionId);
     std::cout << (removed == 0 ? "Removed the extension " : "Could not remove the extension ")

@@ -2,10 +2,15 @@
 // the checks, "info.txt" and the school list.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
 #include "addin/text/conversions.h"
 #include "addin/text/text_file.h"
 #include "addin/workbook/base_table.h"
 #include "fixture.h"
+#include "platform/win/path.h"
 #include "schoolinfo/info_file.h"
 #include "schoolinfo/school_list.h"
 #include "schoolinfo/school_record.h"
@@ -187,6 +192,32 @@ TEST_F(InfoFile, GetXXInfoTakesA40FirstThenTheFile) {
   EXPECT_EQ(GetXXInfo(app(), dir()), "");
   std::remove(PathOf("info.txt").c_str());
   EXPECT_EQ(GetXXInfo(app(), dir()), "");
+}
+
+TEST_F(InfoFile, AnInstalledAddInKeepsItInTheUsersStateFolder) {
+  // The add-in installed as an extension (its folder holds the manifest) or
+  // under /usr: the user's own state folder, made on the first write.
+  std::filesystem::create_directories(dir() + "META-INF");
+  schooltest::WriteBytes(PathOf("META-INF/manifest.xml"), "<manifest/>");
+  const std::string state = dir() + "home/state";
+  const char* old = std::getenv("XDG_STATE_HOME");
+  const std::optional<std::string> kept = old ? std::optional<std::string>(old) : std::nullopt;
+  ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+
+  SaveInfoFile(dir(), G("2010|11010800|11|111|10011|京华大学|教育部|北京"));
+  EXPECT_EQ(InfoFilePath(dir()), state + "/velmora/info.txt");
+  EXPECT_EQ(schooltest::ReadBytes(state + "/velmora/info.txt"),
+            G("2010|11010800|11|111|10011|京华大学|教育部|北京") + "\r\n");
+  EXPECT_EQ(std::filesystem::status(state + "/velmora").permissions(), std::filesystem::perms::owner_all);
+  EXPECT_FALSE(win::FileExists(PathOf("info.txt")));
+  // Read back from there, beside a workbook with an empty A40.
+  workbook::Workbook book = OpenTemplateCopy(1);
+  EXPECT_EQ(GetXXInfo(app(), dir()), G("2010|11010800|11|111|10011|京华大学|教育部|北京"));
+
+  if (kept)
+    ::setenv("XDG_STATE_HOME", kept->c_str(), 1);
+  else
+    ::unsetenv("XDG_STATE_HOME");
 }
 
 class SchoolList : public schooltest::SchoolDir {};

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "platform/win/library_loader.h"
 #include "platform/win/path.h"
@@ -51,6 +54,62 @@ TEST(ModuleDirectory, IsNeverCutHoweverLongThePath) {
   // A data file is found by appending its name.
   EXPECT_TRUE(win::FileExists(std::string(file_path()) + "velmora.dll"));
   win::FreeLibrary(probe);
+  fs::remove_all(pattern);
+}
+
+// Sets an environment variable for the scope (unset with nullopt), and
+// restores it after.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(StatePath, IsTheModuleDirectoryOfABuildAndTheUsersFolderForAnInstalledCopy) {
+  std::string pattern = (fs::temp_directory_path() / "velmora-state-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  const fs::path build = fs::path(pattern) / "build" / "bin";
+  const fs::path installed = fs::path(pattern) / "extension";
+  fs::create_directories(build);
+  fs::create_directories(installed / "META-INF");
+  std::ofstream(installed / "META-INF" / "manifest.xml") << "<manifest/>";
+  const std::string build_dir = Ansi(build) + "/", installed_dir = Ansi(installed) + "/";
+
+  struct Case {
+    std::optional<std::string> xdg_state_home, home;
+    std::string expected;  // for the installed copy
+  };
+  const Case cases[] = {
+      {"/srv/state", "/home/wang", "/srv/state/velmora/"},
+      {std::nullopt, "/home/wang", "/home/wang/.local/state/velmora/"},
+      {"", "/home/wang", "/home/wang/.local/state/velmora/"},
+      // a relative XDG path is no XDG path
+      {"state", "/home/wang", "/home/wang/.local/state/velmora/"},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv state("XDG_STATE_HOME", c.xdg_state_home);
+    ScopedEnv home("HOME", c.home);
+    SCOPED_TRACE(c.xdg_state_home.value_or("(unset)"));
+    EXPECT_FALSE(velmora::IsInstalledCopy(build_dir));
+    EXPECT_EQ(velmora::getStatePath(build_dir), build_dir);
+    EXPECT_TRUE(velmora::IsInstalledCopy(installed_dir));
+    EXPECT_EQ(velmora::getStatePath(installed_dir), c.expected);
+  }
   fs::remove_all(pattern);
 }
 

@@ -16,6 +16,7 @@
 
 #include "com/error_info.h"
 #include "platform/win/code_page.h"
+#include "platform/win/user_folders.h"
 
 namespace com::registry {
 
@@ -102,14 +103,7 @@ bool operator==(const Key& a, const Key& b) {
 
 std::string FilePath() {
   if (const char* env = std::getenv("VELMORA_REGISTRY"); env && *env) return env;
-  std::string base;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
-    base = xdg;
-  else if (const char* home = std::getenv("HOME"); home && *home)
-    base = std::string(home) + "/.config";
-  else
-    base = ".";
-  return base + "/velmora/registry.xml";
+  return win::UserConfigHome() + "/velmora/registry.xml";
 }
 
 // ---- XML ----
