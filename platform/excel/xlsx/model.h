@@ -263,7 +263,10 @@ class Worksheet {
 
  private:
   friend class Workbook;
-  friend struct Io;
+  friend struct SheetReader;
+  friend struct SheetWriter;
+  friend struct WorkbookReader;
+  friend struct WorkbookWriter;
   explicit Worksheet(Workbook* book);
   void Touch();
   const PackedCell* Stored(int row, int column) const;
@@ -329,7 +332,10 @@ class Workbook {
   Impl& impl() const { return *impl_; }
 
  private:
-  friend struct Io;
+  friend struct SheetReader;
+  friend struct SheetWriter;
+  friend struct WorkbookReader;
+  friend struct WorkbookWriter;
   friend class Worksheet;
   Workbook();
 
