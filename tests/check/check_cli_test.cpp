@@ -173,6 +173,11 @@ TEST_F(CheckCli, VerdictsAreTheValidateCommands) {
   for (const std::string& sample : samples) Sample(sample, sample + ".xlsx");
   Changed("jb2_clean", "negative.xlsx", 2, 12, 3, xlsx::Value::Number(-1));
   samples.push_back("negative");
+  // A school code that is no code: its rule is given up, and the return
+  // does not pass.
+  Changed("jb1_clean", "no_code.xlsx", 1, 40, 1,
+          xlsx::Value::Text("2010|41010200|21|112|99999 Or 15000|嵩山工学院|河南省教育厅|河南省郑州市中原区"));
+  samples.push_back("no_code");
   const auto checked = ByName(Check(dir_ + "/returns", 2));
 
   for (const std::string& sample : samples) {
