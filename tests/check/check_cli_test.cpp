@@ -231,6 +231,17 @@ TEST_F(CheckCli, ReturnsAreLeftUntouchedUnlessWriteIsGiven) {
   EXPECT_EQ(xlsx::Workbook::Load(files[2])->Sheet(1).GetValue(40, 2).text, "");
 }
 
+// A check that does not write takes no edit lock: its workers, even those
+// stopped at the time limit, leave none beside the returns (a lock file
+// there would make LibreOffice open the return read-only).
+TEST_F(CheckCli, AReadOnlyCheckLeavesNoLock) {
+  for (int i = 0; i < 6; ++i) Sample(i % 2 ? "jb1_clean" : "jb2_mistakes", std::to_string(i) + ".xlsx");
+  const nlohmann::json report = Check("--jobs 2 --time-limit 0.001 " + dir_ + "/returns", 2);
+  EXPECT_EQ(report["returns"].size(), 6u);
+  for (const auto& entry : fs::recursive_directory_iterator(dir_ + "/returns"))
+    EXPECT_EQ(entry.path().filename().string().rfind(".~lock.", 0), std::string::npos) << entry.path();
+}
+
 // One worker opens both: the first must be closed before the second of the
 // same name can be opened.
 TEST_F(CheckCli, ReturnsOfTheSameNameInDifferentFoldersAreEachChecked) {
