@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "file_descriptor.h"
+
 namespace win {
 namespace {
 
@@ -86,14 +88,6 @@ bool WriteWhole(int fd, const std::string& text) {
     done += static_cast<std::size_t>(n);
   }
   return true;
-}
-
-// True when path still names the file open as fd (it was not removed or
-// replaced since it was opened).
-bool StillNamed(int fd, const std::string& path) {
-  struct stat by_fd {}, by_path {};
-  return ::fstat(fd, &by_fd) == 0 && ::lstat(path.c_str(), &by_path) == 0 && by_fd.st_dev == by_path.st_dev &&
-         by_fd.st_ino == by_path.st_ino;
 }
 
 // The document's path with the links leading to it resolved, so every name of

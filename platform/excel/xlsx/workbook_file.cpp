@@ -26,6 +26,8 @@ std::unique_ptr<Workbook> Workbook::LoadFromMemory(std::string_view bytes, const
 
 std::unique_ptr<Workbook> Workbook::Load(const std::string& path, const Limits& limits) {
   std::string name = BaseName(path);
+  // A save in place that was killed: the old workbook again.
+  win::RecoverInterruptedRewrite(path);
   // Not blocking: opening a FIFO for reading would wait for a writer forever;
   // it is refused below, as every file that is not a regular one.
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
