@@ -10,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "excel/xlsx/cell_sides.h"
 #include "excel/xlsx/model.h"
 
 namespace xlsx {
@@ -134,17 +135,6 @@ void ForEachAttribute(xmlTextReader* r, Take take, std::string& raw) {
 struct DocDeleter {
   void operator()(xmlDoc* d) const { if (d) xmlFreeDoc(d); }
 };
-
-// What a few cells keep beside their packed form: a formula, and raw
-// attributes of <c> the model does not know.
-struct CellSide {
-  bool has_formula = false;
-  std::string formula, formula_attrs, extra_attrs;
-  bool empty() const {
-    return !has_formula && formula.empty() && formula_attrs.empty() && extra_attrs.empty();
-  }
-};
-using CellSides = std::map<std::pair<int, int>, CellSide>;  // by (row, column)
 
 struct Worksheet::Impl {
   std::string part;          // xl/worksheets/sheet1.xml

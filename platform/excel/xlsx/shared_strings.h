@@ -13,10 +13,11 @@
 namespace xlsx {
 
 // Text of a CT_Rst (<si> or <is>): its t and r/t, not the phonetic runs;
-// the rich runs as written when there are any.
-void ReadRst(xmlNode* node, SharedStringTable::Item& out);
+// the rich runs as written when there are any (else rich is left empty).
+void ReadRst(xmlNode* node, std::string& text, std::string& rich);
 
-// The <si> items of a shared-string part into table. Throws Error(Malformed).
+// The <si> items of a shared-string part into table, read as a stream: one
+// item's tree at a time. Throws Error(Malformed).
 void ReadSharedStrings(std::string_view bytes, const std::string& part, SharedStringTable& table);
 
 // The shared-string table of a save: the table as read, in its order, and
@@ -29,12 +30,12 @@ class SstBuilder {
     if (texts_.IsShared(entry)) return static_cast<int>(entry);
     if (index_.empty())
       for (std::size_t i = 0; i < table_.items.size(); ++i)
-        index_.try_emplace(Key(table_.items[i].text, table_.items[i].rich), static_cast<int>(i));
+        index_.try_emplace(Key(table_.items[i].text, table_.Markup(table_.items[i].rich)), static_cast<int>(i));
     const std::string& text = texts_.Text(entry);
     const std::string& rich = texts_.Rich(entry);
     auto [it, inserted] =
         index_.try_emplace(Key(text, rich), static_cast<int>(table_.items.size() + added_.size()));
-    if (inserted) added_.push_back({text, rich, {}});
+    if (inserted) added_.push_back({text, rich});
     return it->second;
   }
   // Strings were added: the table as read no longer serves.
@@ -46,7 +47,10 @@ class SstBuilder {
   const TextPool& texts_;
   const SharedStringTable& table_;
   std::unordered_map<std::string, int> index_;  // built at the first string added
-  std::vector<SharedStringTable::Item> added_;
+  struct Added {
+    std::string text, rich;
+  };
+  std::vector<Added> added_;
   long count_ = 0;
 };
 

@@ -43,7 +43,7 @@ void ReadCell(XmlReader& reader, int rn, std::vector<PackedCell>& cells, TextPoo
   cell.column = static_cast<std::uint16_t>(cc);
   bool has_v = false, has_is = false;
   std::string vt;
-  SharedStringTable::Item inline_string;
+  std::string inline_text, inline_rich;
   reader.ForEachChild([&] {
     const char* name = ReaderLocalName(r);
     if (!std::strcmp(name, "v") && !has_v) {
@@ -56,7 +56,7 @@ void ReadCell(XmlReader& reader, int rn, std::vector<PackedCell>& cells, TextPoo
       side.formula = reader.ElementText();
     } else if (!std::strcmp(name, "is") && !has_is) {
       has_is = true;
-      if (xmlNode* is = xmlTextReaderExpand(r)) ReadRst(is, inline_string);
+      if (xmlNode* is = xmlTextReaderExpand(r)) ReadRst(is, inline_text, inline_rich);
       reader.SkipElement();
     } else {
       reader.SkipElement();
@@ -78,7 +78,7 @@ void ReadCell(XmlReader& reader, int rn, std::vector<PackedCell>& cells, TextPoo
       text(ValueType::Text, static_cast<std::uint32_t>(idx));
     }
   } else if (t == "inlineStr") {
-    if (has_is) text(ValueType::Text, texts.Add(inline_string.text, inline_string.rich));
+    if (has_is) text(ValueType::Text, texts.Add(inline_text, inline_rich));
   } else if (t == "str" || t == "d") {
     if (v) text(ValueType::Text, texts.Add(DecodeExcelEscapes(vt)));
     if (t == "d") cell.flags |= PackedCell::kIsoDate;
@@ -98,7 +98,7 @@ void ReadCell(XmlReader& reader, int rn, std::vector<PackedCell>& cells, TextPoo
   }
   if (!side.empty()) {
     cell.flags |= PackedCell::kSide;
-    sides.emplace_hint(sides.end(), std::make_pair(rn, cc), std::move(side));
+    sides.Set(rn, cc, side);
   }
   cells.push_back(cell);
 }

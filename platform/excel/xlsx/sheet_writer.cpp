@@ -157,8 +157,10 @@ std::string SheetWriter::Write(const Workbook& book, const Worksheet& sheet, Sst
   for (const auto& [r, s] : pieces) room += s.size();
   for (const auto& [r, row] : sheet.rows_)
     room += 64 + row.extra_attrs.size() + 64 * row.cells.size();
-  for (const auto& [at, side] : sheet.impl_->sides)
-    room += side.formula.size() + side.formula_attrs.size() + side.extra_attrs.size();
+  sheet.impl_->sides.ForEachRun([&](int, int first, int last, const CellSide& side) {
+    room += static_cast<std::size_t>(last - first + 1) *
+            (side.formula.size() + side.formula_attrs.size() + side.extra_attrs.size());
+  });
   out.reserve(room);
   out += LocalName(root);
   out += RootAttributes(root, {});
@@ -187,11 +189,15 @@ void SheetWriter::AppendSheetData(std::string& out, const Worksheet& sheet, SstB
   // A shared formula whose first cell was overwritten has lost its text:
   // its other cells keep their values and drop the formula.
   std::set<std::string> groups_with_text;
-  for (const auto& [at, side] : sides)
-    if (side.has_formula && !side.formula.empty()) {
-      std::string si = SharedIndex(side);
-      if (!si.empty()) groups_with_text.insert(si);
-    }
+  if (sides.AnyFormula())
+    for (const auto& [r, row] : sheet.rows_)
+      for (const PackedCell& cell : row.cells) {
+        if (!(cell.flags & PackedCell::kSide)) continue;
+        const CellSide& side = sides.At(r, cell.column);
+        if (!side.has_formula || side.formula.empty()) continue;
+        std::string si = SharedIndex(side);
+        if (!si.empty()) groups_with_text.insert(si);
+      }
   static const CellSide kNoSide;
   for (const auto& [r, row] : sheet.rows_) {
     bool attrs = row.height || row.hidden || row.style || !row.extra_attrs.empty() || row.custom_height;
@@ -217,7 +223,7 @@ void SheetWriter::AppendSheetData(std::string& out, const Worksheet& sheet, SstB
     out += '>';
     for (const PackedCell& cell : row.cells) {
       const CellSide& side =
-          cell.flags & PackedCell::kSide ? sides.at({r, cell.column}) : kNoSide;
+          cell.flags & PackedCell::kSide ? sides.At(r, cell.column) : kNoSide;
       bool formula = side.has_formula && !(side.formula.empty() && !SharedIndex(side).empty() &&
                                            !groups_with_text.count(SharedIndex(side)));
       const bool iso_date = cell.flags & PackedCell::kIsoDate;
