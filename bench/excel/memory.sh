@@ -4,8 +4,8 @@
 # `velmora check --jobs 2` (two copies at once), one command at a time.
 # Prints, per input, its size on disk and per command the peak resident
 # memory of velmora with its workers (their sum, sampled every 20 ms), the
-# time and the exit status (2, marked *: refused as too large for this
-# system; check gives each return's verdict and exits 1).
+# time and the exit status (show: 2 refused as too large for this system,
+# 1 not opened; check: 2 when a return could not be checked).
 #
 # The inputs are made from a built sample return (bin/samples/jb1_clean.xlsx):
 #   attrs   every data sheet gets CELLS empty cells carrying an attribute the
@@ -112,9 +112,9 @@ for kind in ("attrs", "formula", "shared", "rich"):
         velmora = os.path.join(bin, "velmora")
         for command in ([velmora, "show", path], [velmora, "check", "--jobs", "2", path, copy]):
             peak, seconds, status = measure(command)
-            results.append("%9.0f %6.1f %4d%s" % (peak, seconds, status, "*" if status == 2 else " "))
+            results.append("%9.0f %6.1f %4d " % (peak, seconds, status))
         os.remove(copy)
         print("%-8s %9d %9.0f | %-22s | %-22s" % (kind, cells, size, results[0], results[1]), flush=True)
         os.remove(path)
-print("* refused: too large for this system")
+print("exit 2 from show: refused as too large for this system; exit 1: not opened (beyond the reader's bounds)")
 PY
