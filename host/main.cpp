@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "command_registry.h"
+#include "platform/win/memory_budget.h"
 
 namespace velmora::cli {
 
@@ -26,6 +27,11 @@ int ExitStatus() { return exit_status; }
 
 int main(int argc, char** argv) {
   using namespace velmora::cli;
+  // Every command within the memory budget of one process, named in its
+  // refusal as it was given.
+  std::string command = "velmora";
+  for (int i = 1; i < argc && command.size() < 200; ++i) (command += ' ') += argv[i];
+  win::WatchMemory(win::MemoryLimit(), command);
   CLI::App app{"Velmora: fill in and check the 2010 school-funding statistical return"};
   app.set_version_flag("--version", std::string("velmora " VELMORA_VERSION));
   app.require_subcommand(1);

@@ -77,10 +77,12 @@ std::string ParseInt(std::string_view expression, ScriptEngines& engines) {
 Evaluation Evaluate(std::string_view expression, std::string_view table, const ValidationContext& context) {
   const ScriptEngine engine = context.engines->New();
   std::string rewritten = RewriteKeywords(std::string(expression), context.excel);
+  context.budget->Check();
 
   const std::vector<regex::Match> references = Pattern(kCellReferencePattern).FindAll(rewritten);
   std::vector<std::string> positions, values;
   for (const regex::Match& reference : references) {
+    context.budget->Check();
     const std::vector<std::string> parts = SplitItems(GetStrBybeginendIndex(reference.text, 4, 2), ",", " ");
     const std::string position =
         getCellPosition(table, ItemAt(parts, 0), ItemAt(parts, 1), ItemAt(parts, 2),
@@ -102,6 +104,7 @@ Evaluation Evaluate(std::string_view expression, std::string_view table, const V
   rewritten = Pattern("_").ReplaceAll(rewritten, "-");
   rewritten = Pattern("!=").ReplaceAll(rewritten, "<>");
   rewritten = ParseInt(rewritten, *context.engines);
+  context.budget->Check();
   try {
     evaluation.result = engine.Eval(rewritten);
   } catch (const ScriptFailure& failure) {

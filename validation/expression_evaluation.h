@@ -5,9 +5,11 @@
 // cell, "==" "=", "_" "-", "!=" "<>", and a plain equation holding decimals
 // its whole-number form; then a new script engine evaluates it. An error of
 // that final evaluation passes quietly (the empty result; the engine's error
-// is added to the context's evaluation_errors); every other error
-// (the engine's creation, a reference without a position, an unreadable or
-// negative cell, A40 without the code asked for) travels to the caller.
+// is added to the context's evaluation_errors). A code of A40 that is no code
+// and the end of the running rule's time raise RuleNotEvaluated. Every other
+// error (the engine's creation, a reference without a position, an
+// unreadable or negative cell, A40 without the code asked for) travels to
+// the caller.
 #include <string>
 #include <string_view>
 

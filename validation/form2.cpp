@@ -97,9 +97,13 @@ void TForm2::FormCreate(forms::Component&) {
     DBGrid1.DataSource = &DataSource1;
     SetJiaoYanFlagOnExcel(FContext->excel, *FResults, run.outcome);
     FResults->Last();
+    // Rules given up have checked nothing: the user learns which and why,
+    // and the return does not pass.
+    if (run.outcome.GivenUp() > 0)
+      win::MessageBox(GivenUpMessage(run.outcome), forms::ApplicationTitle(), win::MB_OK);
     // A run stopped by an error has not checked the rules after it: an empty
     // list then says nothing about them (the stop has been shown).
-    if (FResults->RecordCount() == 0 && run.outcome.completed) {
+    if (FResults->RecordCount() == 0 && run.outcome.Conclusive()) {
       win::MessageBox(Gbk("提示：交验全部通过！"), forms::ApplicationTitle(), win::MB_OK);
       PostClose();
     } else {

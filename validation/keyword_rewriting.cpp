@@ -1,12 +1,15 @@
 #include "validation/keyword_rewriting.h"
 
+#include <algorithm>
 #include <functional>
 
 #include "addin/text/string_ops.h"
 #include "platform/regex/regex.h"
 #include "platform/win/code_page.h"
 #include "validation/county_summary.h"
+#include "validation/rule_budget.h"
 #include "validation/school_codes.h"
+#include "validation/validation_context.h"
 
 namespace velmora {
 
@@ -14,21 +17,53 @@ namespace {
 
 using regex::Options;
 
+std::string Outcome(bool value) { return value ? "True" : "False"; }
+
+// The start of a text for a message: at most 24 bytes, cut at a character,
+// with "…" when cut.
+std::string Excerpt(const std::string& text) {
+  constexpr std::size_t kMost = 24;
+  if (text.size() <= kMost) return text;
+  std::size_t end = 0;
+  while (end < kMost) {
+    const std::size_t next = end + (win::IsLeadByte(static_cast<unsigned char>(text[end])) ? 2 : 1);
+    if (next > kMost) break;
+    end = next;
+  }
+  return text.substr(0, end) + Gbk("…");
+}
+
 struct KeywordReference {
   const char* keyword;
   const char* pattern;
   std::string (*code)(const workbook::Application&);
   const char* school_own;  // what the code is, when a county has none; nullptr for the region code
+  const char* name;  // UTF-8
+  std::size_t shortest, longest;  // digits
 };
 
+// The lengths are those of the codes: the school code 5 digits and the region
+// code 8 (as the school information requires them), the affiliation code 2
+// and the school-category code 2 or 3 (as in the code tables).
 const KeywordReference kKeywordReferences[] = {
-    {"xxlbdm", R"(F1\(\w+\,XXLBDM\,\w+\))", GetXxlbDm, "the school category (XXLBDM)"},
-    {"lsgxdm", R"(F1\(\w+\,LSGXDM\,\w+\))", GetLsgxDm, "the affiliation (LSGXDM)"},
-    {"dqdm", R"(F1\(\w+\,DQDM\,\w+\))", GetDqDm, nullptr},
-    {"xxdm", R"(F1\(\w+\,XXDM\,\w+\))", GetXxdm, "the school code (XXDM)"},
+    {"xxlbdm", R"(F1\(\w+\,XXLBDM\,\w+\))", GetXxlbDm, "the school category (XXLBDM)", "学校类别代码", 2, 3},
+    {"lsgxdm", R"(F1\(\w+\,LSGXDM\,\w+\))", GetLsgxDm, "the affiliation (LSGXDM)", "隶属关系代码", 2, 2},
+    {"dqdm", R"(F1\(\w+\,DQDM\,\w+\))", GetDqDm, nullptr, "地区代码", 8, 8},
+    {"xxdm", R"(F1\(\w+\,XXDM\,\w+\))", GetXxdm, "the school code (XXDM)", "学校代码", 5, 5},
 };
 
-std::string Outcome(bool value) { return value ? "True" : "False"; }
+// The code as it goes into the rule: the digits of a code of its kind.
+// Anything else would change the rule (a code "99999 Or 1" turns a failing
+// rule into a pass), so the rule is not evaluated.
+const std::string& Checked(const std::string& code, const KeywordReference& reference) {
+  const bool digits = std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; });
+  if (digits && code.size() >= reference.shortest && code.size() <= reference.longest) return code;
+  const std::string length = std::to_string(reference.shortest) +
+                             (reference.longest > reference.shortest ? Gbk("或") + std::to_string(reference.longest)
+                                                                      : std::string());
+  throw RuleNotEvaluated(Gbk("A40中的") + Gbk(reference.name) + Gbk("“") + Excerpt(code) + Gbk("”不是") + length +
+                         Gbk("位数字，不能代入规则，未能校验"));
+}
 
 // The region-code middle tests.
 std::string ReplaceMiddleTests(std::string expression, const workbook::Application& excel) {
@@ -83,8 +118,9 @@ std::string ReplaceOtherKeyWords(std::string_view expression, std::string_view k
   for (const KeywordReference& reference : kKeywordReferences)
     if (keyword == reference.keyword) {
       const regex::Regex& pattern = regex::CompiledOnce(reference.pattern, Options::Caseless);
-      if (reference.school_own && pattern.IsMatch(expression)) RequireSchool(excel, reference.school_own);
-      return pattern.ReplaceAll(expression, reference.code(excel));
+      if (!pattern.IsMatch(expression)) return std::string(expression);
+      if (reference.school_own) RequireSchool(excel, reference.school_own);
+      return pattern.ReplaceAll(expression, Checked(reference.code(excel), reference));
     }
   return std::string(expression);
 }

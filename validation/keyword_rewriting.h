@@ -5,7 +5,10 @@
 // ignored.
 //
 //   "xxdm", "xxlbdm", "lsgxdm", "dqdm": every F1(A,<KEYWORD>,Z) becomes the
-//       school's code of that keyword, read afresh from A40;
+//       school's code of that keyword, read afresh from A40; a code that is
+//       not the digits of a code of its kind (5 for the school code, 8 for
+//       the region code, 2 for the affiliation code, 2 or 3 for the
+//       school-category code) is not pasted: RuleNotEvaluated;
 //   "$": every region-code middle test F1(A,dqdm,Z)>=V$ becomes "True" when
 //       the region code is at least 6 bytes long and its bytes from the 5th
 //       to the third-to-last equal V, else "False";

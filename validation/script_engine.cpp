@@ -1,5 +1,8 @@
 #include "validation/script_engine.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "com/activation.h"
 #include "com/error_info.h"
 #include "platform/win/code_page.h"
@@ -35,7 +38,8 @@ ScriptEngine::ScriptEngine() {
   SetLanguage();
 }
 
-ScriptEngine::ScriptEngine(com::IClassFactory& factory) {
+ScriptEngine::ScriptEngine(com::IClassFactory& factory, std::shared_ptr<const RuleBudget> budget)
+    : budget_(std::move(budget)) {
   com::ThrowIfFailed(factory.CreateInstance(nullptr, com::IDispatch::iid, control_.PutVoid()));
   SetLanguage();
 }
@@ -58,16 +62,36 @@ void ScriptEngine::SetLanguage() {
                                                 nullptr, &info, nullptr);
   if (com::FAILED(safe_hr)) throw com::ComError(safe_hr, FailureDescription(safe_hr, info));
   eval_id_ = IdOf(control_.Get(), u"Eval");
+  timeout_id_ = IdOf(control_.Get(), u"Timeout");
+}
+
+void ScriptEngine::PutTimeout(std::int32_t milliseconds_or_none) const {
+  com::Variant milliseconds(milliseconds_or_none);
+  com::DISPID put = com::DISPID_PROPERTYPUT;
+  com::DISPPARAMS params{&milliseconds, &put, 1, 1};
+  com::EXCEPINFO info;
+  const com::HRESULT hr = control_->Invoke(timeout_id_, com::IID_NULL, com::LOCALE_USER_DEFAULT,
+                                           com::DISPATCH_PROPERTYPUT, &params, nullptr, &info, nullptr);
+  if (com::FAILED(hr)) throw com::ComError(hr, FailureDescription(hr, info));
 }
 
 std::string ScriptEngine::Eval(std::string_view expression) const {
+  if (budget_) {
+    const std::optional<std::chrono::milliseconds> left = budget_->Left();
+    PutTimeout(left ? static_cast<std::int32_t>(std::min<long long>(left->count(), INT32_MAX)) : -1);
+  }
   com::Variant argument = com::Variant::FromAnsi(expression);
   com::DISPPARAMS params{&argument, nullptr, 1, 0};
   com::Variant result;
   com::EXCEPINFO info;
   const com::HRESULT hr = control_->Invoke(eval_id_, com::IID_NULL, com::LOCALE_USER_DEFAULT, com::DISPATCH_METHOD,
                                            &params, result.Put(), &info, nullptr);
-  if (com::FAILED(hr)) throw ScriptFailure(win::WideToAnsi(FailureDescription(hr, info)));
+  if (com::FAILED(hr)) {
+    const bool timed_out = hr == com::DISP_E_EXCEPTION && info.scode == com::E_ABORT;
+    const std::string description = win::WideToAnsi(FailureDescription(hr, info));
+    if (timed_out && budget_) throw RuleNotEvaluated(budget_->OverMessage());
+    throw ScriptFailure(description);
+  }
   if (result.vt == com::VT_EMPTY || result.vt == com::VT_NULL) return {};
   com::Variant text;
   if (com::FAILED(com::VariantChangeType(&text, &result, com::VARIANT_ALPHABOOL, com::VT_BSTR)))
@@ -82,7 +106,7 @@ ScriptEngine ScriptEngines::New() {
     com::ThrowIfFailed(com::CoGetClassObject(clsid, com::CLSCTX_INPROC_SERVER, nullptr, com::IClassFactory::iid,
                                              factory_.PutVoid()));
   }
-  return ScriptEngine(*factory_);
+  return ScriptEngine(*factory_, budget_);
 }
 
 }  // namespace velmora

@@ -6,6 +6,8 @@
 //
 //   ScriptEngine engine;                     // throws com::ComError
 //   std::string verdict = engine.Eval("5+7=12");   // "True"; throws ScriptFailure
+#include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -13,6 +15,7 @@
 #include "com/com_ptr.h"
 #include "com/dispatch.h"
 #include "com/unknown.h"
+#include "validation/rule_budget.h"
 
 namespace velmora {
 
@@ -29,17 +32,22 @@ class ScriptEngine {
   // Creates the engine by its ProgID and sets its language; a failure of
   // either throws com::ComError with the description the call left.
   ScriptEngine();
-  // Creates the engine from the class object of that ProgID.
-  explicit ScriptEngine(com::IClassFactory& factory);
+  // Creates the engine from the class object of that ProgID; its
+  // evaluations end with the time the budget's running rule has left.
+  explicit ScriptEngine(com::IClassFactory& factory, std::shared_ptr<const RuleBudget> budget = nullptr);
 
   // The result of the expression (GBK) as text: a Boolean "True" or
-  // "False", a number its decimal text, Empty and Null the empty text.
+  // "False", a number its decimal text, Empty and Null the empty text. An
+  // evaluation that outlasts the running rule's time throws
+  // RuleNotEvaluated.
   std::string Eval(std::string_view expression) const;
 
  private:
   void SetLanguage();
+  void PutTimeout(std::int32_t milliseconds_or_none) const;  // -1: none
   com::ComPtr<com::IDispatch> control_;
-  com::DISPID eval_id_ = com::DISPID_UNKNOWN;
+  com::DISPID eval_id_ = com::DISPID_UNKNOWN, timeout_id_ = com::DISPID_UNKNOWN;
+  std::shared_ptr<const RuleBudget> budget_;
 };
 
 // The engines of one validation run: the class object of the ProgID is
@@ -48,10 +56,12 @@ class ScriptEngine {
 // look-up is tried again for the next engine.
 class ScriptEngines {
  public:
+  explicit ScriptEngines(std::shared_ptr<const RuleBudget> budget = nullptr) : budget_(std::move(budget)) {}
   ScriptEngine New();
 
  private:
   com::ComPtr<com::IClassFactory> factory_;
+  std::shared_ptr<const RuleBudget> budget_;
 };
 
 }  // namespace velmora

@@ -8,6 +8,7 @@
 
 #include "addin/workbook/excel_ops.h"
 #include "validation/cell_position.h"
+#include "validation/rule_budget.h"
 #include "validation/script_engine.h"
 
 namespace velmora {
@@ -15,8 +16,11 @@ namespace velmora {
 struct ValidationContext {
   workbook::Application excel;
   std::string directory;  // GBK, ending with "/"
-  // Where the run's script engines come from.
-  std::shared_ptr<ScriptEngines> engines = std::make_shared<ScriptEngines>();
+  // The time of one rule: VELMORA_RULE_TIME_LIMIT seconds, 5 when unset.
+  std::shared_ptr<RuleBudget> budget = std::make_shared<RuleBudget>(RuleBudget::LimitFromEnvironment());
+  // Where the run's script engines come from; their evaluations end with
+  // the running rule's time.
+  std::shared_ptr<ScriptEngines> engines = std::make_shared<ScriptEngines>(budget);
   // The run's position files, each read once.
   std::shared_ptr<PositionFiles> positions = std::make_shared<PositionFiles>();
   // The engine's errors of the final evaluations that failed (GBK), in the

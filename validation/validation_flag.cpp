@@ -11,7 +11,7 @@ void SetJiaoYanFlagOnExcel(const workbook::Application& excel, forms::ClientData
   const workbook::Workbook book = ActiveWorkbookOf(excel);
   const workbook::Worksheet first = book.Sheet(base_table::kFirstSheet);
   const std::string flag = base_table::ReadCell(first, base_table::kValidationFlagCell);
-  if (CheckIsValidated(results) && outcome.completed) {
+  if (CheckIsValidated(results) && outcome.Conclusive()) {
     if (Trim(flag).empty()) {
       base_table::WriteCell(first, base_table::kValidationFlagCell, base_table::kValidationOk);
       book.Save();

@@ -257,12 +257,14 @@ Worksheet Application::Worksheets(int number) const {
   return Worksheet(sheet);
 }
 
-Workbook Application::Open(std::string_view gbk_file_name) const {
+Workbook Application::Open(std::string_view gbk_file_name, bool read_only) const {
   ComPtr<excel::Workbooks> books;
   Check(app_->get_Workbooks(books.Put()));
   Variant m = Missing();
+  Variant only_read = read_only ? Bool(true) : Missing();
   ComPtr<excel::_Workbook> book;
-  Check(books->Open(Bstr::FromAnsi(gbk_file_name).Get(), m, m, m, m, m, m, m, m, m, m, Long(0), m, book.Put()));
+  Check(books->Open(Bstr::FromAnsi(gbk_file_name).Get(), m, only_read, m, m, m, m, m, m, m, m, Long(0), m,
+                    book.Put()));
   return Workbook(book);
 }
 

@@ -101,9 +101,9 @@ class Application {
   std::optional<Range> ActiveCell() const;
   std::optional<Range> Selection() const;
   Worksheet Worksheets(int number) const;  // Worksheets.Item[number] of the active workbook
-  // Workbooks.Open(file name, Converter 0, all else omitted); the opened
-  // workbook becomes the active one.
-  Workbook Open(std::string_view gbk_file_name) const;
+  // Workbooks.Open(file name, ReadOnly when read_only, Converter 0, all else
+  // omitted); the opened workbook becomes the active one.
+  Workbook Open(std::string_view gbk_file_name, bool read_only = false) const;
   excel::_Application* Get() const { return app_.Get(); }
 
  private:

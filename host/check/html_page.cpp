@@ -1,6 +1,10 @@
 #include "host/check/html_page.h"
 
+#include <nettle/base64.h>
+#include <nettle/sha2.h>
+
 #include <algorithm>
+#include <cstdint>
 
 namespace velmora::check {
 
@@ -33,6 +37,7 @@ details summary { cursor: pointer; }
 .err { color: #8a5a00; } .ne { color: #6a1b9a; } .na { color: #555; }
 .cells { color: #555; font-family: monospace; }
 .charts { display: flex; flex-wrap: wrap; gap: 8px 32px; }
+.note { font-size: 12px; color: #555; }
 )";
 
 // Sorting a table of class "sortable" by a click on a column's head
@@ -100,15 +105,32 @@ std::string HtmlEscape(const std::string& text) {
   return escaped;
 }
 
+namespace {
+// The page's own style and script are the only ones it allows, by their
+// SHA-256 (a Content-Security-Policy hash source): anything a report's texts
+// might bring into the page is neither run nor applied.
+std::string HashSource(std::string_view text) {
+  sha256_ctx context;
+  sha256_init(&context);
+  sha256_update(&context, text.size(), reinterpret_cast<const std::uint8_t*>(text.data()));
+  std::uint8_t digest[SHA256_DIGEST_SIZE];
+  sha256_digest(&context, sizeof digest, digest);
+  char encoded[BASE64_ENCODE_RAW_LENGTH(SHA256_DIGEST_SIZE)];
+  base64_encode_raw(encoded, sizeof digest, digest);
+  return "'sha256-" + std::string(encoded, sizeof encoded) + "'";
+}
+}  // namespace
+
 void WritePage(std::ostream& out, std::string_view title, const std::function<void(std::ostream&)>& body,
                std::string_view script) {
+  const std::string scripts = kSortScript + std::string(script);
   out << "<!DOCTYPE html>\n<html lang=\"zh-CN\"><head><meta charset=\"utf-8\">\n"
-         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-         "style-src 'unsafe-inline'; script-src 'unsafe-inline'\">\n"
-         "<title>"
-      << HtmlEscape(std::string(title)) << "</title>\n<style>" << kStyle << "</style></head><body>\n";
+         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src "
+      << HashSource(kStyle) << "; script-src " << HashSource(scripts)
+      << "\">\n<title>" << HtmlEscape(std::string(title)) << "</title>\n<style>" << kStyle
+      << "</style></head><body>\n";
   body(out);
-  out << "<script>" << kSortScript << script << "</script>\n</body></html>\n";
+  out << "<script>" << scripts << "</script>\n</body></html>\n";
 }
 
 void WriteCard(std::ostream& out, std::string_view css, std::string_view id, std::size_t number,

@@ -2,7 +2,8 @@
 // What every report page of velmora shares (velmora check's and velmora
 // sum's): one self-contained page that needs nothing but itself (styles,
 // charts and script inside; no font, script or image from elsewhere, and a
-// Content-Security-Policy that loads nothing), so that it opens from a USB
+// Content-Security-Policy that loads nothing and allows only the page's own
+// style and script, by their SHA-256), so that it opens from a USB
 // stick; the look (fonts named, not shipped: "Noto Sans CJK SC", then "AR PL
 // UMing CN" and the reader's own), the summary cards, horizontal bar charts
 // drawn as SVG when the page is written, and tables of class "sortable" that

@@ -84,7 +84,7 @@ void WriteChart(std::ostream& out, const std::vector<RuleFailures>& rules) {
                     static_cast<double>(rule.returns) / static_cast<double>(rules.front().returns),
                     std::to_string(rule.returns), rule.type == "强制" ? "#c62828" : "#e0a000"});
   WriteBarChart(out, "chart", bars);
-  out << "<p style=\"font-size:12px;color:#555\">Returns in which the rule failed; red: "
+  out << "<p class=\"note\">Returns in which the rule failed; red: "
          "强制, amber: 提示.</p>\n";
 }
 

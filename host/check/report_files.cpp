@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 #include <cctype>
+#include <regex>
 #include <stdexcept>
 #include <streambuf>
+#include <string_view>
 
 #include "host/check/html_report.h"
 #include "platform/win/code_page.h"
@@ -82,7 +84,18 @@ void WriteJsonReport(std::ostream& out, const CheckedReturns& checked) {
   out << "\n]}\n";
 }
 
-std::string CsvField(const std::string& text) {
+namespace {
+// A text a spreadsheet would not take for a number, beginning with what
+// makes it read a cell as a formula.
+bool ReadAsFormula(const std::string& text) {
+  if (text.empty() || std::string_view("=+-@\t\r").find(text.front()) == std::string_view::npos) return false;
+  static const std::regex number(R"([+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?)");
+  return !std::regex_match(text, number);
+}
+}  // namespace
+
+std::string CsvField(const std::string& field) {
+  const std::string text = ReadAsFormula(field) ? "'" + field : field;
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string quoted = "\"";
   for (char c : text) {
@@ -111,6 +124,10 @@ void WriteCsvReport(std::ostream& out, const CheckedReturns& checked) {
       out << head << "not applicable," << CsvField(rule.reason) << "," << error
           << CsvField(rule.rule) << "\r\n";
   });
+  const Summary& summary = checked.Totals();
+  if (summary.Partial())
+    out << ",,,,partial,,Partial report: the check was interrupted after " << summary.returns << " of "
+        << summary.total << " returns; the others were not checked.,,,\r\n";
 }
 
 std::string ReportPathProblem(const std::string& path) {

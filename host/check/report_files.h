@@ -21,11 +21,15 @@ void WriteJsonReport(std::ostream& out, const CheckedReturns& checked);
 // the cells of a failure as "sheet!ref" joined by " "; a rule not
 // evaluated as type "not evaluated", the engine's error as message and the
 // rule's number as rule; a rule that does not apply (a county's summary) as
-// type "not applicable" with its reason.
+// type "not applicable" with its reason. A report of a check stopped early
+// ends with a row whose verdict is "partial", saying how many returns were
+// checked.
 void WriteCsvReport(std::ostream& out, const CheckedReturns& checked);
 
 // A field of a CSV row: quoted when it holds a comma, a quote, CR or LF,
-// its quotes doubled.
+// its quotes doubled. A text a spreadsheet would read as a formula (it
+// begins with =, +, -, @, a tab or a carriage return and is not a number)
+// gets a leading apostrophe, so that it is shown as the text it is.
 std::string CsvField(const std::string& text);
 
 // Why a report cannot be written to path (an ending other than .json, .csv

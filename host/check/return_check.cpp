@@ -135,10 +135,13 @@ void ReturnChecker::Run(ReturnReport& report, const ReturnOpener::Opened& opened
 
   bool mandatory = false;
   for (const Failure& failure : report.failures) mandatory |= failure.type == "强制";
-  report.verdict = mandatory               ? Verdict::Failed
-                   : run.outcome.completed ? Verdict::Passed
-                                           : Verdict::Error;
+  report.verdict = mandatory                  ? Verdict::Failed
+                   : run.outcome.Conclusive() ? Verdict::Passed
+                                              : Verdict::Error;
   if (!run.outcome.completed) report.error = Utf8(run.outcome.message);
+  // As the dialog tells it.
+  if (run.outcome.GivenUp() > 0)
+    report.error += (report.error.empty() ? "" : "; ") + Utf8(GivenUpMessage(run.outcome));
   if (!flag_error.empty()) report.error += (report.error.empty() ? "" : "; ") + flag_error;
   if (also) also(book, report);
 }

@@ -107,7 +107,10 @@ ReturnOpener::Opened ReturnOpener::Open(const std::string& utf8_file) {
   Place place = PlaceFor(utf8_file);
   const FileFormat format = place.format;
   try {
-    workbook::Workbook book = place.excel.Open(win::Utf8ToAnsi(utf8_file));
+    // Read-only on the stand-in: no edit lock is taken, and none is left
+    // behind by a check worker stopped at its time limit.
+    const bool read_only = access_ == Access::Read && !place.libre_office;
+    workbook::Workbook book = place.excel.Open(win::Utf8ToAnsi(utf8_file), read_only);
     return Opened(std::move(place), std::move(book));
   } catch (const std::exception& error) {
     const std::string why = WhyNotOpened(utf8_file, format, error.what());

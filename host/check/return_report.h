@@ -15,7 +15,8 @@ namespace velmora::check {
 // passed: the whole rule file ran and no "强制" rule failed. failed: a
 // "强制" rule failed (even when the run stopped later). error: the return
 // could not be checked (not a workbook, no 2010 base table, a run stopped by
-// an error before any "强制" failure).
+// an error before any "强制" failure, a rule given up: a code of A40 that is
+// no code, a rule over its time).
 enum class Verdict { Passed, Failed, Error };
 const char* VerdictName(Verdict verdict);  // "passed", "failed", "error"
 
@@ -27,11 +28,12 @@ struct Failure {
 };
 
 // A rule that checked nothing: the script engine could not evaluate its
-// condition or action, so it passed. An empty rule file is reported as one
-// entry with an empty rule number.
+// condition or action, so it passed; or it was given up (the return is then
+// not passed). An empty rule file is reported as one entry with an empty
+// rule number.
 struct NotEvaluated {
   std::string rule;   // the rule's number, "1-004"
-  std::string error;  // the engine's error
+  std::string error;  // the engine's error, or why the rule was given up
   bool operator==(const NotEvaluated&) const = default;
 };
 

@@ -1,5 +1,7 @@
 #include "host/check/worker_pool.h"
 
+#include "platform/win/memory_budget.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
@@ -103,6 +105,7 @@ struct Child {
   std::optional<std::size_t> current;  // the file it took and has not reported yet
   Clock::time_point taken{};           // when it took it
   bool timed_out = false;              // killed for taking too long
+  bool over_budget = false;            // killed for holding too much memory
 };
 
 std::string SecondsText(std::chrono::milliseconds time) {
@@ -141,6 +144,7 @@ class Pool {
       if (Stopped()) return false;  // the destructor ends the workers
       Wait();
       KillOverdue();
+      KillOverBudget();
     }
     if (!fatal_.empty()) throw WorkerSetupError(fatal_);
     return received_ == files_.size();
@@ -178,6 +182,19 @@ class Pool {
       if (child.current && !child.timed_out && now - child.taken > options_.time_limit) {
         kill(child.pid, SIGKILL);
         child.timed_out = true;
+      }
+  }
+
+  // A worker holding more memory than its share is killed (looked at with
+  // the time limit, at least every quarter second); its end reports the
+  // return.
+  void KillOverBudget() {
+    if (!options_.memory_limit) return;
+    for (Child& child : children_)
+      if (child.current && !child.timed_out && !child.over_budget &&
+          win::ResidentBytes(child.pid) > options_.memory_limit) {
+        kill(child.pid, SIGKILL);
+        child.over_budget = true;
       }
   }
 
@@ -251,6 +268,8 @@ class Pool {
       lost.error = child.timed_out
                        ? "the check of this file took longer than " +
                              SecondsText(options_.time_limit) + " s and was stopped"
+                   : child.over_budget
+                       ? win::OverBudgetMessage("the check of this file", options_.memory_limit)
                        : "the check of this file ended its worker process (" + HowItEnded(status) +
                              ")";
       Hand(*child.current, lost);

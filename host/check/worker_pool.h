@@ -9,9 +9,10 @@
 // (so that what one process may gather stays bounded) and when it dies (the
 // file it was on is reported as not checked, and the others go on).
 //
-// A return whose check takes longer than the time limit has its worker
-// killed and is reported as an error; a stop request (Ctrl-C) ends the
-// workers and leaves the returns not yet reported unchecked.
+// A return whose check takes longer than the time limit, or whose worker
+// holds more memory than its share of the budget, has its worker killed and
+// is reported as an error; a stop request (Ctrl-C) ends the workers and
+// leaves the returns not yet reported unchecked.
 //
 // What a worker hands back for a file is its report in JSON form
 // (return_report.h), to which the worker may add members of its own (velmora
@@ -24,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -52,6 +54,7 @@ struct PoolOptions {
   std::size_t files_per_worker = 200;  // a worker ends after this many and another starts
   std::chrono::milliseconds time_limit{std::chrono::minutes(2)};  // for one return
   const std::atomic<bool>* stop = nullptr;  // set (by a signal handler) to end the check early
+  std::uint64_t memory_limit = 0;           // resident bytes of one worker; 0 for none
 };
 
 // A worker could not be set up; what() is the reason it gave.

@@ -9,7 +9,9 @@
 // was checked, marked partial. Exit status 0 when every return passed, 1
 // when some failed, 2 when some could not be checked, when a return was
 // checked against a rule file without rules, when the check was
-// interrupted, and when nothing could be checked at all.
+// interrupted, and when nothing could be checked at all. The workers share
+// the memory budget of one process (VELMORA_MEMORY_LIMIT): a return whose
+// worker goes beyond its share is reported as too large for this system.
 #include <chrono>
 #include <iostream>
 #include <thread>
@@ -24,6 +26,7 @@
 #include "host/check/return_files.h"
 #include "host/check/rule_set_lint.h"
 #include "host/check/worker_pool.h"
+#include "platform/win/memory_budget.h"
 #include "platform/win/path.h"
 
 namespace velmora::cli {
@@ -107,7 +110,9 @@ int Check(const std::vector<std::string>& paths, const CheckOptions& options) {
     const check::PoolOptions pool{
         options.jobs, 200,
         std::chrono::milliseconds(static_cast<long long>(options.time_limit * 1000)),
-        interrupt.Flag()};
+        interrupt.Flag(),
+        // The workers together within the budget of one process.
+        win::MemoryLimit() / static_cast<std::uint64_t>(options.jobs)};
     complete = check::CheckInWorkers(
         files, pool, [&] { return std::make_unique<CheckWorker>(directory, options.write); },
         [&](std::size_t index, nlohmann::json report) {

@@ -4,7 +4,6 @@
 // their text, Locked flag and fill colour index. A workbook in another
 // format than .xlsx (.xls, .ods) is shown as LibreOffice reads it.
 #include <iostream>
-#include <sstream>
 
 #include "../command_registry.h"
 #include "excel/workbook_rules.h"
@@ -123,7 +122,9 @@ const Registration show{"show", [](CLI::App& app) {
       } else {
         for (int i = 1; i <= book->SheetCount(); ++i) positions.push_back(i);
       }
-      std::ostringstream out;
+      // Straight out, cell by cell: a sheet of millions of cells is not
+      // held twice.
+      std::ostream& out = std::cout;
       if (json) out << "{\"file\": " << Json(file) << ", \"activeSheet\": " << book->active_sheet() << ", \"sheets\": [";
       bool first = true;
       for (int p : positions) {
@@ -131,7 +132,7 @@ const Registration show{"show", [](CLI::App& app) {
         first = false;
       }
       if (json) out << "\n  ]}\n";
-      std::cout << out.str();
+      out.flush();
       SetExitStatus(0);
     } catch (const std::exception& e) {
       std::cerr << "velmora: " << e.what() << "\n";

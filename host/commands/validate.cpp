@@ -10,9 +10,10 @@
 // status follows the run the dialog made, whatever B40 held: 0 when every
 // rule ran and no "强制" rule failed, 1 when one failed, 2 when no run was
 // made (the file, the add-in, a workbook that is no 2010 base table or
-// whose E40 names no kind) or it stopped before any "强制" failure. On a
-// county's summary the rules about a school's own codes are listed as not
-// applicable; they neither pass nor fail.
+// whose E40 names no kind) or it stopped before any "强制" failure, or a
+// rule was given up (a code of A40 that is no code, a rule over its time).
+// On a county's summary the rules about a school's own codes are listed as
+// not applicable; they neither pass nor fail.
 #include <nlohmann/json.hpp>
 
 #include <iostream>
@@ -160,7 +161,7 @@ int Validate(const std::string& file, int pick, bool json) {
   bool mandatory = false;
   for (const ResultRow& row : driver->Rows()) mandatory |= row.type == "强制";
   const std::optional<RunOutcome>& run = driver->Outcome();
-  const int status = !run ? 2 : mandatory ? 1 : run->completed ? 0 : 2;
+  const int status = !run ? 2 : mandatory ? 1 : run->Conclusive() ? 0 : 2;
 
   // On a county's summary the rules about a school's own codes do not apply.
   std::vector<std::pair<std::string, std::string>> not_applicable;

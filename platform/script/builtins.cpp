@@ -1,6 +1,8 @@
 #include "builtins.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "convert.h"
@@ -223,8 +225,11 @@ Value InStr(Args a, const ObjectFactory&) {
     for (auto& c : haystack) c = Upper(c);
     for (auto& c : needle) c = Upper(c);
   }
-  const std::size_t at = haystack.find(needle, from);
-  return Value::Long(at == std::u16string::npos ? 0 : static_cast<std::int32_t>(at + 1));
+  // Boyer-Moore: linear in the lengths, where a plain search can take their
+  // product (two long texts of one repeated letter).
+  const auto found = std::search(haystack.begin() + static_cast<std::ptrdiff_t>(from), haystack.end(),
+                                 std::boyer_moore_searcher(needle.begin(), needle.end()));
+  return Value::Long(found == haystack.end() ? 0 : static_cast<std::int32_t>(found - haystack.begin() + 1));
 }
 
 Value Trim(Args a, const ObjectFactory&) { return Trimmed(a[0], true, true); }

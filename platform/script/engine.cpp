@@ -12,6 +12,9 @@ Value Engine::Eval(std::u16string_view expression) {
 Value Engine::Run() {
   stack_.clear();
   for (const Instruction& i : program_.code) {
+    // A step is linear in the length of its operands, so the time between
+    // two looks at the clock is bounded by the expression's length.
+    if (deadline_ && Clock::now() > *deadline_) throw DeadlinePassed();
     switch (i.op) {
       case OpCode::PushConstant:
         stack_.push_back(program_.constants[i.a]);

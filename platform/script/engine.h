@@ -4,6 +4,9 @@
 // comparisons and error numbers). No statements; "=" compares. An identifier
 // that names nothing is Empty. Cheap to create; one engine is not shared
 // between threads.
+#include <chrono>
+#include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -14,8 +17,16 @@
 
 namespace vbs {
 
+// An evaluation ran past the engine's deadline and was abandoned.
+class DeadlinePassed : public std::runtime_error {
+ public:
+  DeadlinePassed() : std::runtime_error("the evaluation ran past its deadline") {}
+};
+
 class Engine {
  public:
+  using Clock = std::chrono::steady_clock;
+
   // `create_object` serves CreateObject; without it CreateObject fails with
   // "ActiveX component can't create object".
   explicit Engine(ObjectFactory create_object = {}) : create_object_(std::move(create_object)) {}
@@ -24,10 +35,15 @@ class Engine {
   // reported before any part of the expression has run.
   Value Eval(std::u16string_view expression);
 
+  // Evaluations from now on throw DeadlinePassed once the clock passes the
+  // deadline (checked before every step of the evaluation); none: no limit.
+  void SetDeadline(std::optional<Clock::time_point> deadline) { deadline_ = deadline; }
+
  private:
   Value Run();
 
   ObjectFactory create_object_;
+  std::optional<Clock::time_point> deadline_;
   Program program_;
   std::vector<Value> stack_;
 };

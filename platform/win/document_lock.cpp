@@ -1,5 +1,6 @@
 #include "document_lock.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -14,6 +15,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "file_descriptor.h"
 
 namespace win {
 namespace {
@@ -56,7 +59,11 @@ LockOwner OwnLock() {
   return {"velmora", LoginName(), HostName(), Now(), std::string(kOwnUrlPrefix) + std::to_string(::getpid())};
 }
 
-bool IsOwnFormat(const LockOwner& owner) { return owner.IsThisSystem(); }
+// A lock file that names another program (a whole line whose URL is not
+// this system's) is held until that program removes it: LibreOffice keeps no
+// lock on the file it writes. Anything else (this system's line, an empty or
+// damaged file) is held exactly while a process holds its flock().
+bool NamesAnotherProgram(const std::optional<LockOwner>& named) { return named && !named->IsThisSystem(); }
 
 // The whole (small) file behind fd, from its start.
 std::string ReadLockFile(int fd) {
@@ -68,12 +75,11 @@ std::string ReadLockFile(int fd) {
   return content;
 }
 
-// The owner named by the lock file behind fd; a file that names no one is
-// held by an unknown owner.
-LockOwner OwnerIn(int fd) { return ParseLockLine(ReadLockFile(fd)).value_or(LockOwner{}); }
+// The owner the lock file behind fd names, if it names one.
+std::optional<LockOwner> OwnerIn(int fd) { return ParseLockLine(ReadLockFile(fd)); }
 
+// Writes text into a new, empty file.
 bool WriteWhole(int fd, const std::string& text) {
-  if (::ftruncate(fd, 0) != 0) return false;
   std::size_t done = 0;
   while (done < text.size()) {
     ssize_t n = ::pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
@@ -82,14 +88,6 @@ bool WriteWhole(int fd, const std::string& text) {
     done += static_cast<std::size_t>(n);
   }
   return true;
-}
-
-// True when path still names the file open as fd (it was not removed or
-// replaced since it was opened).
-bool StillNamed(int fd, const std::string& path) {
-  struct stat by_fd {}, by_path {};
-  return ::fstat(fd, &by_fd) == 0 && ::lstat(path.c_str(), &by_path) == 0 && by_fd.st_dev == by_path.st_dev &&
-         by_fd.st_ino == by_path.st_ino;
 }
 
 // The document's path with the links leading to it resolved, so every name of
@@ -126,6 +124,41 @@ bool LinkIntoPlace(int fd, const std::string& temp, const std::string& lock_file
 // Creates the lock file with its line already written and locked: it is made
 // without a name (or under another one) and linked into place, so no one ever
 // sees it empty.
+// The named temporary files of lock files (".~lock.NAME#.XXXXXX") that no
+// process holds: left by a run killed while it made one.
+void RemoveStaleTemporaries(const std::string& lock_file) {
+  const std::size_t slash = lock_file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : lock_file.substr(0, slash);
+  const std::string prefix = lock_file.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != prefix.size() + 6 || name.rfind(prefix, 0) != 0) continue;
+    const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    ::close(fd);
+  }
+  ::closedir(dir);
+}
+
+// A named temporary lock file beside lock_file holding this process's line,
+// locked; -1 with errno when it cannot be made.
+int NamedLockFile(const std::string& lock_file, std::string& name) {
+  name = lock_file + ".XXXXXX";
+  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && WriteWhole(fd, FormatLockLine(OwnLock()))) return fd;
+  const int error = errno;
+  ::unlink(name.c_str());
+  ::close(fd);
+  errno = error;
+  return -1;
+}
+
 Attempt CreateLockFile(const std::string& lock_file, int& fd_out) {
   std::string temp;
   int fd = OpenUnnamedFile(lock_file);
@@ -149,8 +182,10 @@ Attempt CreateLockFile(const std::string& lock_file, int& fd_out) {
   throw LockFailed("cannot make the lock file " + lock_file + ": " + std::strerror(link_error));
 }
 
-// One try at the lock file that exists: a stale lock of this system is taken
-// over in place.
+// One try at the lock file that exists. A stale one is taken over: a new
+// lock file, written and locked, is renamed over it while the stale one is
+// held, so the lock file's content changes in one step and no one else
+// takes the stale one meanwhile.
 Attempt TakeOver(const std::string& lock_file, int& fd_out, LockOwner& owner) {
   int fd = ::open(lock_file.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -162,8 +197,9 @@ Attempt TakeOver(const std::string& lock_file, int& fd_out, LockOwner& owner) {
     ::close(fd);
     throw LockFailed("the lock file " + lock_file + " is not a file");
   }
-  owner = OwnerIn(fd);
-  if (!IsOwnFormat(owner)) {
+  const std::optional<LockOwner> named = OwnerIn(fd);
+  owner = named.value_or(LockOwner{});
+  if (NamesAnotherProgram(named)) {
     ::close(fd);
     return Attempt::HeldByOther;
   }
@@ -172,11 +208,27 @@ Attempt TakeOver(const std::string& lock_file, int& fd_out, LockOwner& owner) {
     return Attempt::HeldByAnotherRun;
   }
   // The holder may have removed the file between our open and our flock.
-  if (!StillNamed(fd, lock_file) || !WriteWhole(fd, FormatLockLine(OwnLock()))) {
+  if (!StillNamed(fd, lock_file)) {
     ::close(fd);
     return Attempt::Retry;
   }
-  fd_out = fd;
+  RemoveStaleTemporaries(lock_file);
+  std::string temp;
+  const int fresh = NamedLockFile(lock_file, temp);
+  if (fresh < 0) {
+    const int error = errno;
+    ::close(fd);
+    throw LockFailed("cannot make the lock file " + lock_file + ": " + std::strerror(error));
+  }
+  if (::rename(temp.c_str(), lock_file.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    ::close(fresh);
+    ::close(fd);
+    throw LockFailed("cannot make the lock file " + lock_file + ": " + std::strerror(error));
+  }
+  ::close(fd);
+  fd_out = fresh;
   return Attempt::Taken;
 }
 
@@ -228,12 +280,11 @@ std::optional<LockOwner> LockHolder(const std::string& path) {
   const std::string lock_file = LockFilePath(path);
   int fd = ::open(lock_file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  LockOwner owner = OwnerIn(fd);
-  // A lock of this system is live while its process holds the flock.
-  const bool live = !IsOwnFormat(owner) || ::flock(fd, LOCK_SH | LOCK_NB) != 0;
+  const std::optional<LockOwner> named = OwnerIn(fd);
+  const bool live = NamesAnotherProgram(named) || ::flock(fd, LOCK_SH | LOCK_NB) != 0;
   ::close(fd);
   if (!live) return std::nullopt;
-  return owner;
+  return named.value_or(LockOwner{});
 }
 
 DocumentInUse::DocumentInUse(const std::string& path, LockOwner owner)

@@ -8,9 +8,13 @@
 // "velmora".
 //
 // A lock of this system is also held with flock() on the lock file for as
-// long as it lasts, so a lock left by a process that died (killed during a
-// save) is known to be stale and is taken over; a lock written by another
-// program is taken as held until that program (or the user) removes it.
+// long as it lasts. A lock file that names another program (LibreOffice keeps
+// no flock on it) is held until that program (or the user) removes it. Any
+// other lock file (this system's, or an empty or damaged one) is held exactly
+// while a living process holds its flock: one left by a process that died
+// (killed during a save) is stale and is taken over. The lock file's content
+// never changes in place: a new one, written and locked, is linked or
+// renamed into place, so it is never seen empty or half written.
 //
 //   win::DocumentLock lock = win::DocumentLock::Acquire(path);   // or throws DocumentInUse
 //   ... read, change and save the document ...

@@ -1,9 +1,11 @@
 #pragma once
 // An open file descriptor of the file system, closed when it goes out of
 // scope (inside platform/win).
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 namespace win {
 
@@ -27,5 +29,13 @@ class FileDescriptor {
  private:
   int fd_;
 };
+
+// True when path still names the file open as fd (it was not removed or
+// replaced since it was opened).
+inline bool StillNamed(int fd, const std::string& path) {
+  struct stat by_fd {}, by_path {};
+  return ::fstat(fd, &by_fd) == 0 && ::lstat(path.c_str(), &by_path) == 0 && by_fd.st_dev == by_path.st_dev &&
+         by_fd.st_ino == by_path.st_ino;
+}
 
 }  // namespace win

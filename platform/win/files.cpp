@@ -136,6 +136,7 @@ bool CopyFile(std::string_view from_ansi, std::string_view to_ansi, bool fail_if
 
 bool ReadFile(std::string_view ansi_path, std::string& content) {
   const std::string path = ToSystemPath(ansi_path);
+  RecoverInterruptedRewrite(path);
   FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
   if (file.get() < 0 || ::fstat(file.get(), &st) != 0) {

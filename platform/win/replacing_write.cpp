@@ -12,11 +12,14 @@
 #include <optional>
 
 #include "file_descriptor.h"
+#include "rewrite_journal.h"
 
 namespace win {
 namespace {
 
 constexpr std::string_view kTemporaryMark = ".velmora-";
+// How long a rewrite waits for another process's rewrite in place to end.
+constexpr std::chrono::seconds kRewriteWait{10};
 
 struct Split {
   std::string dir;  // ends with "/"
@@ -110,9 +113,15 @@ int RemoveStaleTemporaryFiles(const std::string& path) {
   return removed;
 }
 
+bool RecoverInterruptedRewrite(const std::string& path, std::chrono::milliseconds wait) {
+  return RollBackInterruptedRewrite(FollowLinks(path), wait);
+}
+
 void ReplaceFileContent(const std::string& path, const std::function<int(int fd)>& fill, bool fail_if_exists) {
   const std::string target_path = FollowLinks(path);
   const Split target = SplitPath(target_path);
+  // An earlier rewrite in place that did not finish is rolled back first.
+  RollBackInterruptedRewrite(target_path, kRewriteWait);
 
   struct stat old {};
   std::optional<struct stat> existing;
@@ -135,8 +144,10 @@ void ReplaceFileContent(const std::string& path, const std::function<int(int fd)
   if (existing) {
     mode = existing->st_mode & 07777;
     // Owner and group as before; an ordinary user may only keep the group.
-    if (::fchown(file.get(), existing->st_uid, existing->st_gid) != 0)
-      (void)::fchown(file.get(), static_cast<uid_t>(-1), existing->st_gid);
+    if (::fchown(file.get(), existing->st_uid, existing->st_gid) != 0 &&
+        ::fchown(file.get(), static_cast<uid_t>(-1), existing->st_gid) != 0) {
+      // Not even the group: the new file keeps the process's own.
+    }
   } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -145,11 +156,17 @@ void ReplaceFileContent(const std::string& path, const std::function<int(int fd)
   if (::fchmod(file.get(), mode) != 0) Fail(ReplaceError::Reason::Io, errno, "cannot write '" + path + "'");
 
   if (existing && existing->st_nlink > 1) {
-    // Other names share the file: write it in place from the finished copy.
-    FileDescriptor in_place(::open(target_path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW));
+    // Other names share the file: write it in place from the finished copy,
+    // its old content kept in a journal until the new one is synced (the
+    // journal rolls the file back on every path that does not get there).
+    FileDescriptor in_place(::open(target_path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
     if (in_place.get() < 0) Fail(ReplaceError::Reason::Io, errno, "cannot write '" + path + "'");
+    RewriteJournal journal;
+    if (int error = journal.Begin(target_path, in_place.get()))
+      Fail(ReplaceError::Reason::Io, error, "cannot keep the old content of '" + path + "' beside it");
     if (int error = CopyInto(file.get(), in_place.get()))
       Fail(ReplaceError::Reason::Io, error, "cannot write '" + path + "'");
+    journal.Commit();
     if (int error = in_place.Close()) Fail(ReplaceError::Reason::Io, error, "cannot write '" + path + "'");
     return;
   }

@@ -9,12 +9,16 @@
 //   process may set them);
 // - a file with other hard links is rewritten in place once the new content
 //   is wholly written to the temporary file, so the links keep sharing it;
+//   its old content is kept in a rollback journal beside it meanwhile
+//   (rewrite_journal.h), so that there too a crash leaves the old file or
+//   the new one: the next open rolls an interrupted rewrite back;
 // - a read-only file is refused, as the spreadsheet refuses to save over it.
 // The temporary file is named ".NAME.velmora-PID-XXXXXX"; one left by a
 // process that no longer runs (killed during a save) is removed on the next
 // replacing write of that file, and none is left on an error path.
 //
 // Paths are UTF-8 paths of the file system.
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -45,5 +49,12 @@ void ReplaceFileContent(const std::string& path, const std::function<int(int fd)
 // The temporary files of replacing writes of path left by processes that no
 // longer run; removes them and gives how many there were.
 int RemoveStaleTemporaryFiles(const std::string& path);
+
+// Rolls the file at path back to its old content when a rewrite in place of
+// it was interrupted (its journal lies beside it), and removes the journal;
+// waits up to wait for a rewrite that still runs. True when it rolled back.
+// Every reader of such files calls it before reading.
+bool RecoverInterruptedRewrite(const std::string& path,
+                               std::chrono::milliseconds wait = std::chrono::seconds(10));
 
 }  // namespace win

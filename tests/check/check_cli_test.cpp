@@ -173,6 +173,11 @@ TEST_F(CheckCli, VerdictsAreTheValidateCommands) {
   for (const std::string& sample : samples) Sample(sample, sample + ".xlsx");
   Changed("jb2_clean", "negative.xlsx", 2, 12, 3, xlsx::Value::Number(-1));
   samples.push_back("negative");
+  // A school code that is no code: its rule is given up, and the return
+  // does not pass.
+  Changed("jb1_clean", "no_code.xlsx", 1, 40, 1,
+          xlsx::Value::Text("2010|41010200|21|112|99999 Or 15000|嵩山工学院|河南省教育厅|河南省郑州市中原区"));
+  samples.push_back("no_code");
   const auto checked = ByName(Check(dir_ + "/returns", 2));
 
   for (const std::string& sample : samples) {
@@ -224,6 +229,17 @@ TEST_F(CheckCli, ReturnsAreLeftUntouchedUnlessWriteIsGiven) {
   }
   EXPECT_EQ(xlsx::Workbook::Load(files[1])->Sheet(1).GetValue(40, 2).text, "");
   EXPECT_EQ(xlsx::Workbook::Load(files[2])->Sheet(1).GetValue(40, 2).text, "");
+}
+
+// A check that does not write takes no edit lock: its workers, even those
+// stopped at the time limit, leave none beside the returns (a lock file
+// there would make LibreOffice open the return read-only).
+TEST_F(CheckCli, AReadOnlyCheckLeavesNoLock) {
+  for (int i = 0; i < 6; ++i) Sample(i % 2 ? "jb1_clean" : "jb2_mistakes", std::to_string(i) + ".xlsx");
+  const nlohmann::json report = Check("--jobs 2 --time-limit 0.001 " + dir_ + "/returns", 2);
+  EXPECT_EQ(report["returns"].size(), 6u);
+  for (const auto& entry : fs::recursive_directory_iterator(dir_ + "/returns"))
+    EXPECT_EQ(entry.path().filename().string().rfind(".~lock.", 0), std::string::npos) << entry.path();
 }
 
 // One worker opens both: the first must be closed before the second of the

@@ -4,6 +4,7 @@
 // be; the HTML page escapes what it shows and counts what the JSON counts;
 // the reports kept on disk come back in the order of the files.
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 #include <filesystem>
 #include <regex>
@@ -15,6 +16,17 @@
 
 namespace velmora::check {
 namespace {
+
+// A Content-Security-Policy hash source of a text, as a browser computes it
+// (with another library than the page's writer).
+std::string Sha256Source(const std::string& text) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(text.data(), text.size(), digest, &size, EVP_sha256(), nullptr);
+  unsigned char encoded[2 * EVP_MAX_MD_SIZE];
+  const int length = EVP_EncodeBlock(encoded, digest, static_cast<int>(size));
+  return "'sha256-" + std::string(reinterpret_cast<const char*>(encoded), static_cast<std::size_t>(length)) + "'";
+}
 
 std::vector<ReturnReport> Reports() {
   ReturnReport failed;
@@ -82,13 +94,43 @@ TEST(ReportFiles, AnInterruptedCheckIsReportedAsPartial) {
   std::ostringstream page;
   WriteHtmlReport(page, *Checked(Reports(), 10));
   EXPECT_NE(page.str().find("id=\"partial\""), std::string::npos);
+  std::ostringstream csv;
+  WriteCsvReport(csv, *Checked(Reports(), 10));
+  const std::string last = ",,,,partial,,Partial report: the check was interrupted after 3 of 10 returns; the others were not checked.,,,\r\n";
+  ASSERT_GE(csv.str().size(), last.size());
+  EXPECT_EQ(csv.str().substr(csv.str().size() - last.size()), last);
+  std::ostringstream whole;
+  WriteCsvReport(whole, *Checked(Reports()));
+  EXPECT_EQ(whole.str().find("partial"), std::string::npos);
+}
+
+// A text that a spreadsheet opening the CSV would take for a formula is
+// shown as text (a leading apostrophe); numbers stay numbers.
+TEST(ReportFiles, CsvFieldsThatWouldRunAsFormulasAreText) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"=HYPERLINK(\"http://x\",\"学校\")", "\"'=HYPERLINK(\"\"http://x\"\",\"\"学校\"\")\""},
+      {"=(F1(JB1_2)==1)", "'=(F1(JB1_2)==1)"},
+      {"+1+1", "'+1+1"},
+      {"-2+3", "'-2+3"},
+      {"@SUM(A1)", "'@SUM(A1)"},
+      {"\tx", "'\tx"},
+      {"\rx", "\"'\rx\""},
+      {"-5", "-5"},
+      {"+3.25", "+3.25"},
+      {"-1.5e3", "-1.5e3"},
+      {"-", "'-"},
+      {"a=b", "a=b"},
+      {"11069", "11069"},
+      {"", ""},
+  };
+  for (const auto& [text, field] : cases) EXPECT_EQ(CsvField(text), field) << text;
 }
 
 TEST(ReportFiles, CsvHasARowPerFailureAndPerRuleNotEvaluated) {
   std::ostringstream out;
   WriteCsvReport(out, *Checked(Reports()));
   const std::string error =
-      "\"=(F1(JB1_2,SR02,8)==1)||填报数据只能为正整数,请检查填报的数据！18,4\"";
+      "\"'=(F1(JB1_2,SR02,8)==1)||填报数据只能为正整数,请检查填报的数据！18,4\"";
   EXPECT_EQ(out.str(),
             "file,school_code,school_name,kind,verdict,type,message,cells,error,rule\r\n"
             "\"returns/"
@@ -128,6 +170,20 @@ TEST(ReportFiles, ThePageEscapesItsTextsAndCountsAsTheJson) {
   EXPECT_NE(page.find("合计&quot;不符&quot;"), std::string::npos);
   EXPECT_NE(page.find("基本情况!G10 基本情况!G11"), std::string::npos);
   EXPECT_NE(page.find("<svg id=\"chart\""), std::string::npos);
+  // Its own script and style are all it allows, by their hashes: no inline
+  // script or style attribute a return's texts might bring runs or applies.
+  std::smatch policy;
+  ASSERT_TRUE(std::regex_search(page, policy, std::regex("Content-Security-Policy\" content=\"([^\"]*)\"")));
+  EXPECT_EQ(policy[1].str().find("unsafe-inline"), std::string::npos) << policy[1];
+  for (const auto& [element, directive] : {std::pair{"script", "script-src"}, std::pair{"style", "style-src"}}) {
+    const std::string open = std::string("<") + element + ">", close = std::string("</") + element + ">";
+    const std::size_t start = page.find(open) + open.size();
+    ASSERT_NE(page.find(open), std::string::npos) << element;
+    const std::string body = page.substr(start, page.find(close, start) - start);
+    EXPECT_NE(policy[1].str().find(std::string(directive) + " " + Sha256Source(body)), std::string::npos)
+        << element << ": " << policy[1];
+  }
+  EXPECT_EQ(page.find(" style=\""), std::string::npos);
   // Self-contained: nothing is fetched from anywhere.
   for (const char* outside : {"src=\"http", "href=\"http", "@import", "url("})
     EXPECT_EQ(page.find(outside), std::string::npos) << outside;

@@ -1,7 +1,8 @@
 // The worker processes: every file reported once and in order whatever the
 // number of workers and however often they are replaced; a worker that dies
 // on a file costs that file only; a worker that cannot be set up ends the
-// check with its reason; a return over the time limit is an error; a stop
+// check with its reason; a return over the time limit or beyond its memory
+// is an error; a stop
 // leaves the rest unchecked.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "host/check/worker_pool.h"
+#include "platform/win/memory_budget.h"
 
 namespace velmora::check {
 namespace {
@@ -24,6 +26,11 @@ class EchoWorker : public Worker {
   nlohmann::json Check(const std::string& file) override {
     if (file == "crash") raise(SIGKILL);
     if (file == "slow") std::this_thread::sleep_for(std::chrono::seconds(30));
+    if (file == "greedy")  // 8 MB more every 10 ms, up to 2 GB in 2.5 s
+      for (int i = 0; i < 256; ++i) {
+        held_.emplace_back(8 << 20, '\1');
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
     ReturnReport report;
     report.file = file;
     report.school_code = file;
@@ -34,6 +41,9 @@ class EchoWorker : public Worker {
     result["echo"] = file + "\n";
     return result;
   }
+
+ private:
+  std::vector<std::string> held_;
 };
 
 std::vector<std::string> Names(std::size_t n) {
@@ -122,6 +132,17 @@ TEST(WorkerPool, AReturnOverTheTimeLimitIsAnErrorAndTheOthersGoOn) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   EXPECT_EQ(reports[1].verdict, Verdict::Error);
   EXPECT_EQ(reports[1].error, "the check of this file took longer than 0.5 s and was stopped");
+  for (std::size_t i : {0, 2, 3}) EXPECT_EQ(reports[i].verdict, Verdict::Passed) << files[i];
+}
+
+TEST(WorkerPool, AWorkerBeyondItsMemoryIsStoppedAndTheOthersGoOn) {
+  const std::vector<std::string> files = {"a", "greedy", "b", "c"};
+  PoolOptions options{2, 200};
+  options.memory_limit = win::ResidentBytes(getpid()) + (std::uint64_t(128) << 20);
+  const std::vector<ReturnReport> reports = CheckAll(files, options);
+  EXPECT_EQ(reports[1].verdict, Verdict::Error);
+  EXPECT_EQ(reports[1].error, win::OverBudgetMessage("the check of this file", options.memory_limit));
+  EXPECT_EQ(reports[1].error.rfind("too large for this system: ", 0), 0u) << reports[1].error;
   for (std::size_t i : {0, 2, 3}) EXPECT_EQ(reports[i].verdict, Verdict::Passed) << files[i];
 }
 

@@ -13,14 +13,22 @@ namespace {
 
 using CliRun = velmora::testing::CommandOutcome;
 
-CliRun Velmora(const std::string& args) {
+CliRun Velmora(const std::string& args, const std::string& environment = "") {
   const char* bin = std::getenv("VELMORA_BIN_DIR");
-  return velmora::testing::RunCommand(std::string(bin ? bin : ".") + "/velmora " + args);
+  return velmora::testing::RunCommand(environment + std::string(bin ? bin : ".") + "/velmora " + args);
 }
 
 std::string Fixture() { return std::string(EXCEL_FIXTURES) + "/base_table.xlsx"; }
 
 }  // namespace
+
+// Beyond the memory budget a command stops soon after with the refusal.
+TEST(Cli, ACommandBeyondTheMemoryLimitIsRefused) {
+  CliRun r = Velmora("show " + Fixture(), "VELMORA_MEMORY_LIMIT=1 ");
+  EXPECT_EQ(r.status, 2) << r.out;
+  EXPECT_NE(r.out.find("velmora: too large for this system: velmora show "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("went over the memory limit of 1 MB"), std::string::npos) << r.out;
+}
 
 TEST(Cli, ShowJson) {
   CliRun r = Velmora("show " + Fixture() + " --json");

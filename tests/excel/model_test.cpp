@@ -1,10 +1,13 @@
 // The workbook model: values, conversions, passwords, styles, round trips.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "excel/xlsx/model.h"
+#include "platform/win/rewrite_journal.h"
 #include "test_zip.h"
 
 using namespace xlsx;
@@ -359,6 +362,31 @@ TEST(SafeSave, KeepsPermissionsAndLeavesNoTemporaryFile) {
     if (e->d_name[0] != '.' || std::string(e->d_name).size() > 2) ++files;
   closedir(d);
   EXPECT_EQ(files, 1);
+}
+
+// A save of a workbook with a second hard link, killed while it wrote the
+// file in place: the next load finds its journal and reads the old workbook
+// (the file rolled back for both names).
+TEST(SafeSave, AKilledSaveInPlaceIsRolledBackOnTheNextLoad) {
+  const std::string dir = testzip::TempDir();
+  const std::string path = dir + "/book.xlsx", second = dir + "/second.xlsx";
+  Sample()->Save(path);
+  ASSERT_EQ(link(path.c_str(), second.c_str()), 0);
+  const std::string before = testzip::ReadFile(path);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int fd = open(path.c_str(), O_RDWR);
+    win::RewriteJournal journal;
+    if (journal.Begin(path, fd) != 0) _exit(1);
+    const std::string half = "PK\3\4 half a new workbook";
+    (void)!pwrite(fd, half.data(), half.size(), 0);
+    _exit(0);  // killed mid-write
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Workbook::Load(second)->Sheet(1).GetValue(1, 1), Sample()->Sheet(1).GetValue(1, 1));
+  EXPECT_EQ(testzip::ReadFile(path), before);
 }
 
 TEST(SafeSave, FailureLeavesTheFileUnchanged) {

@@ -2,6 +2,7 @@
 // give a result or an error, never a crash; an engine is reused safely.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 
 #include "script/program.h"
@@ -41,6 +42,22 @@ TEST(EngineLimits, OverlongInputIsRefused) {
   Engine engine;
   const std::string huge(kMaxExpressionLength + 1, ' ');
   EXPECT_EQ(Evaluate(engine, huge + "1").text, "error 7");
+}
+
+TEST(EngineLimits, ADeadlineEndsAnEvaluation) {
+  // Each step is linear in its operands, but a chain of concatenations is
+  // quadratic in its length: the deadline is looked at before every step.
+  Engine engine;
+  std::string text = "\"\"";
+  for (int i = 0; i < 200000; ++i) text += "&\"ab\"";
+  const std::u16string expression(text.begin(), text.end());
+  engine.SetDeadline(Engine::Clock::now() + std::chrono::milliseconds(5));
+  EXPECT_THROW(engine.Eval(expression), DeadlinePassed);
+  // A deadline far off changes nothing; none is the default.
+  engine.SetDeadline(Engine::Clock::now() + std::chrono::hours(1));
+  EXPECT_EQ(Evaluate(engine, "5+7=12").text, "True");
+  engine.SetDeadline(std::nullopt);
+  EXPECT_EQ(Evaluate(engine, "Len(\"ab\" & \"cd\")").text, "4");
 }
 
 TEST(EngineLimits, AnErrorLeavesTheEngineUsable) {

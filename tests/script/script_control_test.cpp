@@ -166,6 +166,27 @@ TEST_F(ScriptControlTest, WithoutExcepInfoTheErrorIsTheReturnValueAndTheErrorInf
   EXPECT_EQ(Utf8(com::ComError::FromLastCall(hr).Description()), "Overflow");
 }
 
+TEST_F(ScriptControlTest, TimeoutEndsAnEvalThatRunsLonger) {
+  ASSERT_EQ(PutProperty(control.Get(), u"Language", Variant(u"VBScript")), com::S_OK);
+  EXPECT_EQ(Get(control.Get(), u"Timeout").lVal, 10000);
+  std::u16string chain = u"\"\"";
+  for (int i = 0; i < 200000; ++i) chain += u"&\"ab\"";
+  ASSERT_EQ(PutProperty(control.Get(), u"Timeout", Variant(std::int32_t{1})), com::S_OK);
+  const CallResult late = Eval(control.Get(), u"Len(" + chain + u")");
+  EXPECT_EQ(late.hr, com::DISP_E_EXCEPTION);
+  EXPECT_EQ(late.scode, com::E_ABORT);
+  EXPECT_EQ(late.source, u"ScriptControl");
+  EXPECT_EQ(late.description.rfind(u"The script timed out", 0), 0u) << Utf8(late.description);
+  const Variant error = Get(control.Get(), u"Error");
+  EXPECT_EQ(Get(error.pdispVal, u"Number").ToInt32(), com::E_ABORT);
+  // The control stays usable; -1 is no limit; less is refused.
+  ASSERT_EQ(PutProperty(control.Get(), u"Timeout", Variant(std::int32_t{10000})), com::S_OK);
+  EXPECT_EQ(Eval(control.Get(), u"5+7").value.lVal, 12);
+  ASSERT_EQ(PutProperty(control.Get(), u"Timeout", Variant(std::int32_t{-1})), com::S_OK);
+  EXPECT_EQ(Eval(control.Get(), u"Len(\"ab\" & \"cd\")").value.lVal, 4);
+  EXPECT_EQ(PutProperty(control.Get(), u"Timeout", Variant(std::int32_t{-2})), com::E_INVALIDARG);
+}
+
 TEST_F(ScriptControlTest, UnknownNamesAndWrongCallsAreRefused) {
   std::u16string name = u"Execute";
   com::OLECHAR* names[] = {name.data()};

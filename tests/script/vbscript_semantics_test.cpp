@@ -326,6 +326,8 @@ INSTANTIATE_TEST_SUITE_P(Builtins, Semantics, ::testing::Values(
     Case{"InStr(\"abcabc\", \"c\")", "3", "Long"},
     Case{"InStr(4, \"abcabc\", \"c\")", "6"},
     Case{"InStr(\"abc\", \"d\")", "0"},
+    Case{"InStr(\"aaaaab\", \"aab\")", "4"},
+    Case{"InStr(2, \"abababc\", \"ababc\")", "3"},
     Case{"InStr(1, \"ABC\", \"b\", 1)", "2"},
     Case{"InStr(1, \"ABC\", \"b\", 0)", "0"},
     Case{"InStr(\"abc\", \"\")", "1"},

@@ -4,6 +4,7 @@
 #include "validation/expression_evaluation.h"
 #include "validation/keyword_rewriting.h"
 #include "validation/result_list.h"
+#include "validation/rule_budget.h"
 #include "validation/school_codes.h"
 #include "validation/script_engine.h"
 #include "validation_fixture.h"
@@ -176,7 +177,7 @@ TEST_F(Evaluation, SchoolCodesAndKeywordReferences) {
 struct SchoolCase {
   const char* info;
   const char* expression;
-  const char* rewritten;
+  const char* rewritten;  // nullptr: the rule is given up, the code named in the reason
 };
 
 class SchoolCodes : public ValidationTest, public ::testing::WithParamInterface<SchoolCase> {};
@@ -184,7 +185,16 @@ class SchoolCodes : public ValidationTest, public ::testing::WithParamInterface<
 TEST_P(SchoolCodes, TestsOfTheSchoolsCodes) {
   ModelSheet(1).SetValue(40, 1, xlsx::Value::Text(GetParam().info));
   Open();
-  EXPECT_EQ(RewriteKeywords(GetParam().expression, Excel()), GetParam().rewritten);
+  if (GetParam().rewritten) {
+    EXPECT_EQ(RewriteKeywords(GetParam().expression, Excel()), GetParam().rewritten);
+    return;
+  }
+  try {
+    RewriteKeywords(GetParam().expression, Excel());
+    ADD_FAILURE() << "pasted";
+  } catch (const RuleNotEvaluated& given_up) {
+    EXPECT_NE(U(given_up.what()).find("不能代入规则"), std::string::npos) << U(given_up.what());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -199,22 +209,66 @@ INSTANTIATE_TEST_SUITE_P(
         SchoolCase{"2010|41012|21|112|12345|x", "F1(JB1_1,dqdm,1)>=1$", "False"},
         // A 6-byte region code: its 5th to third-to-last bytes are empty.
         SchoolCase{"2010|410102|21|112|12345|x", "F1(JB1_1,dqdm,1)>=02$", "False"},
-        // An empty field: the items shift and the codes come from the wrong items.
-        SchoolCase{"2010||21|112|12345|x", "F1(JB1_1,DQDM,1)", "21"},
-        SchoolCase{"2010||21|112|12345|x", "F1(JB1_1,XXDM,1)", "x"},
+        // The codes of their lengths go in as they are (a category code has
+        // 2 or 3 digits, leading zeros stay).
+        SchoolCase{"2010|00010200|21|91|01234|x", "F1(JB1_1,XXLBDM,1)==91 And F1(JB1_1,DQDM,1)<1 And F1(JB1_1,XXDM,1)",
+                   "91==91 And 00010200<1 And 01234"},
+        // A code that is no code would change the rule it is pasted into.
+        SchoolCase{"2010|41010200|21|112|99999 Or 15000|x", "F1(JB1_1,XXDM,1)>=10000 And F1(JB1_1,XXDM,1)<20000",
+                   nullptr},
+        SchoolCase{"2010|41010200|21|112|99999-88000|x", "F1(JB1_1,XXDM,1)<20000", nullptr},
+        SchoolCase{"2010|99010200-88000000|21|112|12345|x", "F1(JB1_1,DQDM,1)<=82000000", nullptr},
+        SchoolCase{"2010|4101.200|21|112|12345|x", "F1(JB1_1,DQDM,1)<=82000000", nullptr},
+        SchoolCase{"2010|41010200|2|112|12345|x", "F1(JB1_1,LSGXDM,1)>=20", nullptr},
+        SchoolCase{"2010|41010200|21|1121|12345|x", "F1(JB1_1,XXLBDM,1)==115", nullptr},
+        SchoolCase{"2010|41010200|21|112|1234|x", "F1(JB1_1,XXDM,1)>=10000", nullptr},
+        // An empty field: the items shift, the codes come from the wrong
+        // items, and such a code is not pasted either.
+        SchoolCase{"2010||21|112|12345|x", "F1(JB1_1,DQDM,1)", nullptr},
+        SchoolCase{"2010||21|112|12345|x", "F1(JB1_1,XXDM,1)", nullptr},
         // An empty A40: no codes at all.
-        SchoolCase{"", "F1(JB1_1,XXDM,1)==1", "==1"}));
+        SchoolCase{"", "F1(JB1_1,XXDM,1)==1", nullptr},
+        // A reading of a code that is not pasted is no paste: only a
+        // reference of its keyword is refused.
+        SchoolCase{"2010|41010200|21|112|99999 Or 15000|x", "F1(JB1_1,LSGXDM,1)>=20", "21>=20"}));
 
 TEST_F(Evaluation, SchoolCodesCannotCreateObjects) {
   // A40 is the school's to write: a "code" pasted into a rule must not create
-  // an object (and load its library). The engine runs in the safe subset; the
-  // refused creation is an evaluation error, and the rule passes.
+  // an object (and load its library). Such a code is no code and is not
+  // pasted; were it pasted, the engine runs in the safe subset, where the
+  // creation fails.
   ModelSheet(1).SetValue(
       40, 1, xlsx::Value::Text("2010|41010200|21|112|TypeName(CreateObject(\"MSScriptControl.ScriptControl\"))|x"));
   Open();
-  EXPECT_EQ(Result("F1(JB1_1,xxdm,1)"), "");
-  EXPECT_TRUE(Failures("F1(JB1_1,xxdm,1)==\"Nothing\"").empty());
+  EXPECT_THROW(Result("F1(JB1_1,xxdm,1)"), RuleNotEvaluated);
+  EXPECT_EQ(Result("TypeName(CreateObject(\"MSScriptControl.ScriptControl\"))"), "");
   EXPECT_EQ(Result("1+1=2"), "True");
+}
+
+TEST_F(Evaluation, ARuleOverItsTimeIsGivenUp) {
+  Open();
+  // Long enough to take far more than a millisecond, in the engine and in the
+  // rewriting alike.
+  std::string sum = "1";
+  for (int i = 0; i < 200000; ++i) sum += "+1";
+  ValidationContext context = Context();
+  context.budget = std::make_shared<RuleBudget>(std::chrono::milliseconds(1));
+  context.engines = std::make_shared<ScriptEngines>(context.budget);
+  context.budget->Start();
+  try {
+    Evaluate(G(sum + "=200001"), "1", context);
+    ADD_FAILURE() << "evaluated";
+  } catch (const RuleNotEvaluated& given_up) {
+    EXPECT_EQ(U(given_up.what()), "规则的计算超过了0.001秒的时限，未能校验");
+  }
+  // Without a rule running there is no budget; with time enough, the same
+  // rule is evaluated.
+  context.budget->Stop();
+  EXPECT_EQ(Evaluate(G(sum + "=200001"), "1", context).result, "True");
+  context.budget = std::make_shared<RuleBudget>(std::chrono::seconds(60));
+  context.engines = std::make_shared<ScriptEngines>(context.budget);
+  context.budget->Start();
+  EXPECT_EQ(Evaluate(G(sum + "=200001"), "1", context).result, "True");
 }
 
 TEST_F(Evaluation, TooShortAnInformationStringStops) {

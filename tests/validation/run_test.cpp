@@ -164,6 +164,47 @@ TEST_F(RuleRun, RulesAboutASchoolsOwnCodesDoNotApplyToACountysSummary) {
   }
 }
 
+TEST_F(RuleRun, RulesGivenUpAreListedAndKeepTheReturnFromPassing) {
+  // A school code that is no code: the rule is given up with its reason, the
+  // run goes on, and the return does not pass (B40 emptied), though no rule
+  // failed.
+  WriteFile("1.txt", {
+                         "学校代码,1-034,1,\"=(F1(JB1_1,XXDM,1)>=10000 And F1(JB1_1,XXDM,1)<20000)\"",
+                         "好,1-035,1,\"=(1==2)\"",
+                     });
+  ModelSheet(1).SetValue(40, 1, xlsx::Value::Text("2010|41010200|21|112|99999 Or 15000|x"));
+  ModelSheet(1).SetValue(40, 2, xlsx::Value::Text("ok"));
+  Open();
+  RunResult run = JiaoYan("1", Context());
+  EXPECT_TRUE(run.outcome.completed);
+  EXPECT_FALSE(run.outcome.Conclusive());
+  EXPECT_EQ(run.outcome.rules, 2u);
+  EXPECT_EQ(Rows(*run.results), std::vector<std::string>{"强制|好|"});
+  ASSERT_EQ(run.outcome.not_evaluated.size(), 1u);
+  EXPECT_EQ(run.outcome.not_evaluated[0].number, "1-034");
+  EXPECT_TRUE(run.outcome.not_evaluated[0].given_up);
+  SetJiaoYanFlagOnExcel(Excel(), *run.results, run.outcome);
+  EXPECT_EQ(B40(), "");
+
+  // A rule longer than its time (VELMORA_RULE_TIME_LIMIT, in seconds).
+  std::string long_sum = "1";
+  for (int i = 0; i < 200000; ++i) long_sum += "+1";
+  WriteFile("1.txt", {"太长,1-036,0,\"=(" + long_sum + "==200001)\""});
+  setenv("VELMORA_RULE_TIME_LIMIT", "0.001", 1);
+  const ValidationContext hurried = Context();
+  unsetenv("VELMORA_RULE_TIME_LIMIT");
+  RunResult over = JiaoYan("1", hurried);
+  EXPECT_FALSE(over.outcome.Conclusive());
+  ASSERT_EQ(over.outcome.not_evaluated.size(), 1u);
+  EXPECT_TRUE(over.outcome.not_evaluated[0].given_up);
+
+  run.outcome.not_evaluated.push_back(over.outcome.not_evaluated[0]);
+  EXPECT_EQ(U(GivenUpMessage(run.outcome)),
+            "以下规则未能校验，本表不能通过校验：\n"
+            "1-034 A40中的学校代码“99999 Or 15000”不是5位数字，不能代入规则，未能校验\n"
+            "1-036 规则的计算超过了0.001秒的时限，未能校验");
+}
+
 TEST_F(RuleRun, MissingFilesStopBeforeAnyRule) {
   Open();
   EXPECT_THROW(JiaoYan("1", Context()), FileError);  // no 1.txt

@@ -145,6 +145,36 @@ TEST_F(ValidateCli, WhatCannotBeValidated) {
   EXPECT_EQ(Run("validate --pick 3 " + Sample("jb2_mistakes")).status, 2);
 }
 
+// Codes of A40 go into the rules only when they are codes: an information
+// string edited elsewhere cannot turn failing mandatory rules into passes.
+TEST_F(ValidateCli, CodesThatAreNoCodesDoNotPass) {
+  struct Case {
+    const char* region;
+    const char* school;
+    int status;
+    const char* rule;  // the rule given up, or the one failed
+  } cases[] = {
+      {"41010200", "99999", 1, "表1-1：学校代码应以1（普通高校）或5（成人高校）开头"},
+      {"41010200", "99999 Or 15000", 2, "1-034 A40中的学校代码“99999 Or 15000”不是5位数字"},
+      {"41010200", "99999-88000", 2, "1-034 A40中的学校代码“99999-88000”不是5位数字"},
+      {"99010200-88000000", "11069", 2, "1-103 A40中的地区代码“99010200-88000000”不是8位数字"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.region) + " " + c.school);
+    const std::string path = Sample("jb1_clean");
+    auto book = xlsx::Workbook::Load(path);
+    book->Sheet(1).SetValue(40, 1, xlsx::Value::Text(std::string("2010|") + c.region + "|21|112|" + c.school +
+                                                     "|嵩山工学院|河南省教育厅|河南省郑州市中原区"));
+    book->Save(path);
+    const nlohmann::json result = Validate(path, c.status);
+    EXPECT_EQ(result["flag"], "");
+    const std::string shown = result.dump();
+    EXPECT_EQ(shown.find("提示：交验全部通过！"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(c.rule), std::string::npos) << shown;
+    std::filesystem::remove(path);
+  }
+}
+
 // The exit status follows the run that was made, never what B40 held before.
 TEST_F(ValidateCli, TheExitStatusFollowsTheRunNotTheFlag) {
   struct Case {

@@ -3,9 +3,15 @@
 // a process that died.
 #include "platform/win/document_lock.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <iostream>
 
 #include <chrono>
 #include <filesystem>
@@ -144,6 +150,92 @@ TEST_F(DocumentLockTest, ALockLeftByADeadProcessIsTakenOver) {
   EXPECT_FALSE(win::LockHolder(doc_));
   win::DocumentLock lock = win::DocumentLock::Acquire(doc_, 0ms);
   EXPECT_NE(ReadLockFile().find("velmora:" + std::to_string(::getpid())), std::string::npos);
+}
+
+TEST_F(DocumentLockTest, ALockFileNoOneHoldsIsStaleWhateverItHolds) {
+  // Only a whole line naming another program is that program's lock; an
+  // empty or damaged file is this system's or no one's, stale once no
+  // process holds its flock.
+  for (const char* content : {"", "velmora,root,vm,13.1", "\x01garbage", "velmora,root,vm,13.12.2026 04:44,velmora:1;"}) {
+    SCOPED_TRACE(content);
+    WriteLockFile(content);
+    EXPECT_FALSE(win::LockHolder(doc_));
+    {
+      win::DocumentLock lock = win::DocumentLock::Acquire(doc_, 0ms);
+      EXPECT_NE(ReadLockFile().find("velmora:" + std::to_string(::getpid())), std::string::npos);
+    }
+    EXPECT_FALSE(fs::exists(LockFile()));
+  }
+  // Held by a living process, an empty lock file is waited for, then
+  // refused as held by someone unknown.
+  WriteLockFile("");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int fd = ::open(LockFile().c_str(), O_RDONLY);
+    ::flock(fd, LOCK_EX);
+    char c = 'x';
+    (void)!::write(ready[1], &c, 1);
+    std::this_thread::sleep_for(2s);
+    ::_exit(0);
+  }
+  char c;
+  ASSERT_EQ(::read(ready[0], &c, 1), 1);
+  ASSERT_TRUE(win::LockHolder(doc_));
+  EXPECT_EQ(win::LockHolder(doc_)->Describe(), "an unknown user");
+  EXPECT_THROW(win::DocumentLock::Acquire(doc_, 50ms), win::DocumentInUse);
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+  EXPECT_NO_THROW(win::DocumentLock::Acquire(doc_, 0ms));
+}
+
+// Runs take over a stale lock and are killed at random moments, many of
+// them inside the takeover: the lock file is never left empty or half
+// written, and the next run always gets the lock.
+TEST_F(DocumentLockTest, KillsDuringATakeoverLeaveALockTheNextRunTakes) {
+  WriteLockFile("velmora,root,vm,13.12.2026 04:44,velmora:1;");  // stale from the start
+  std::srand(static_cast<unsigned>(::getpid()));
+  int inside = 0;
+  for (int run = 0; run < 300 || (inside < 30 && run < 3000); ++run) {
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      char c = 's';
+      (void)!::write(pipe_fds[1], &c, 1);
+      win::DocumentLock lock = win::DocumentLock::Acquire(doc_, 0ms);
+      c = 't';
+      (void)!::write(pipe_fds[1], &c, 1);
+      ::_exit(0);  // dies holding it
+    }
+    ::close(pipe_fds[1]);
+    char c;
+    ASSERT_EQ(::read(pipe_fds[0], &c, 1), 1);
+    std::this_thread::sleep_for(std::chrono::microseconds(std::rand() % 400));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const bool taken = ::read(pipe_fds[0], &c, 1) == 1;
+    ::close(pipe_fds[0]);
+    if (WIFSIGNALED(status) && !taken) ++inside;
+    // What a killed run leaves: nothing, or a whole line of this system.
+    if (fs::exists(LockFile())) {
+      const std::optional<win::LockOwner> left = win::ParseLockLine(ReadLockFile());
+      ASSERT_TRUE(left) << "run " << run << ": the lock file holds \"" << ReadLockFile() << "\"";
+      EXPECT_TRUE(left->IsThisSystem());
+    }
+    ASSERT_FALSE(win::LockHolder(doc_)) << "run " << run;
+  }
+  std::cout << "kills inside a takeover: " << inside << "\n";
+  EXPECT_GE(inside, 30);
+  { win::DocumentLock lock = win::DocumentLock::Acquire(doc_, 0ms); }
+  // No temporary lock file stays beside the document.
+  for (const auto& entry : fs::directory_iterator(dir_))
+    EXPECT_EQ(entry.path().filename().string().find(".~lock.return.xlsx#."), std::string::npos) << entry.path();
 }
 
 TEST_F(DocumentLockTest, ALinkIsLockedAsTheFileItLeadsTo) {

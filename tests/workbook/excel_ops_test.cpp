@@ -11,6 +11,7 @@
 #include "excel/com/application.h"
 #include "excel/object_model/fault.h"
 #include "excel/xlsx/model.h"
+#include "platform/win/document_lock.h"
 #include "win/code_page.h"
 #include "tests/support/file_bytes.h"
 
@@ -187,4 +188,17 @@ TEST_F(ExcelOps, SelectionAndPageSetup) {
   EXPECT_EQ(saved->Sheet(5).page_setup().paper_size, 9);
   EXPECT_EQ(saved->Sheet(5).page_setup().scale, 55);
   EXPECT_EQ(saved->Sheet(5).visibility(), xlsx::Visibility::Hidden);
+}
+
+TEST_F(ExcelOps, AWorkbookOpenedReadOnlyTakesNoLockAndIsNotSaved) {
+  EXPECT_TRUE(win::LockHolder(path_));  // opened for editing: locked
+  const std::string other = dir_ + "/other.xlsx";
+  std::ofstream(other, std::ios::binary) << ReadFile(std::string(EXCEL_FIXTURES) + "/base_table.xlsx");
+  const std::string before = ReadFile(other);
+  workbook::Workbook read = excel_->Open(win::Utf8ToAnsi(other), true);
+  EXPECT_FALSE(win::LockHolder(other));
+  EXPECT_FALSE(std::ifstream(dir_ + "/.~lock.other.xlsx#").good());
+  base_table::WriteCell(read.Sheet(1), base_table::kValidationFlagCell, "ok");
+  EXPECT_THROW(read.Save(), com::ComError);
+  EXPECT_EQ(ReadFile(other), before);
 }

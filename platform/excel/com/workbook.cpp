@@ -221,10 +221,11 @@ class WorkbooksObject final : public Automation<Workbooks> {
       *book = MakeWorkbook(app_, found).Detach();
     });
   }
-  HRESULT Open(BSTR file_name, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT,
-               VARIANT, VARIANT, VARIANT, _Workbook** book) override {
+  HRESULT Open(BSTR file_name, VARIANT, VARIANT read_only, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT, VARIANT,
+               VARIANT, VARIANT, VARIANT, VARIANT, _Workbook** book) override {
     return ModelCall("Workbooks.Open", kIid, [&] {
       Out(book);
+      const bool only_read = ArgBool(read_only, false, "ReadOnly");
       std::string path = com::Bstr(com::BstrView(file_name)).ToUtf8();
       for (auto& c : path)
         if (c == '\\') c = '/';
@@ -235,10 +236,16 @@ class WorkbooksObject final : public Automation<Workbooks> {
         if (CanonicalPath(b->path) == canonical || Lower(b->name) == Lower(name))
           throw ExcelError(kExcelError, AlreadyOpenMessage(name));
       auto state = std::make_shared<BookState>();
-      try {
-        state->lock = win::DocumentLock::Acquire(path);
-      } catch (const std::exception& in_use) {
-        state->read_only_because = in_use.what();
+      // Opened read-only, a workbook takes no edit lock (nor leaves one behind
+      // when its process is killed): it is never saved.
+      if (only_read) {
+        state->read_only_because = "'" + name + "' was opened read-only";
+      } else {
+        try {
+          state->lock = win::DocumentLock::Acquire(path);
+        } catch (const std::exception& in_use) {
+          state->read_only_because = in_use.what();
+        }
       }
       state->book = LoadBook(path, name, &state->read_only_because);
       if (state->book->SheetCount() == 0) throw ExcelError(kExcelError, "'" + name + "' has no sheet.");

@@ -14,16 +14,35 @@ namespace xlsx {
 
 // The shared-string table as read. Every item keeps its index on save, so
 // that parts the model does not rewrite (sheets left untouched, macro
-// sheets) still find their strings; new strings are appended.
+// sheets) still find their strings; new strings are appended. Markup (rich
+// runs, an item's XML as read) is kept once however many items repeat it,
+// and an item's XML only when a save would not write it so.
 struct SharedStringTable {
   struct Item {
     std::string text;
-    std::string rich;  // the inner XML of a rich-text string, else empty
-    std::string xml;   // the <si> element as read
+    std::uint32_t rich = 0;  // the inner XML of a rich-text string (Markup), 0 for none
+    std::uint32_t xml = 0;   // the <si> element as read (Markup), 0 when Write gives it
   };
   std::vector<Item> items;
   std::string prefix;      // "x:" when the file writes its elements so
   std::string root_attrs;  // the root's namespace declarations and other attributes
+
+  const std::string& Markup(std::uint32_t id) const { return markup_[id]; }
+  std::uint32_t AddMarkup(std::string_view xml) {
+    if (xml.empty()) return 0;
+    auto found = markup_index_.find(xml);
+    if (found != markup_index_.end()) return found->second;
+    const auto id = static_cast<std::uint32_t>(markup_.size());
+    markup_.emplace_back(xml);
+    markup_index_.emplace(markup_.back(), id);
+    return id;
+  }
+  // The <si> element of a text and its rich runs as a save writes it.
+  std::string Write(std::string_view text, std::string_view rich) const;
+
+ private:
+  std::deque<std::string> markup_{std::string()};  // a deque: the index's keys view its texts
+  std::unordered_map<std::string_view, std::uint32_t> markup_index_;
 };
 
 // Every text of the workbook's cells (and error values), each cell holding
@@ -38,7 +57,7 @@ class TextPool {
                                        : added_[entry - shared.items.size()].text;
   }
   const std::string& Rich(std::uint32_t entry) const {
-    return entry < shared.items.size() ? shared.items[entry].rich
+    return entry < shared.items.size() ? shared.Markup(shared.items[entry].rich)
                                        : added_[entry - shared.items.size()].rich;
   }
   // An entry of the shared strings as read (written back at its index).

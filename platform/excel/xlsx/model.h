@@ -88,7 +88,7 @@ struct Cell {
 // A cell as a sheet keeps it: 16 bytes. Texts (and error values) are entries
 // of the workbook's text pool, which begins with the shared strings as read;
 // a formula and raw attributes the model does not know live beside the cells
-// (Worksheet::Impl), for the few cells that have them.
+// (cell_sides.h: each distinct one kept once, in runs of the cells sharing it).
 struct PackedCell {
   enum Flag : std::uint8_t { kIsoDate = 1, kSide = 2 };
   std::uint16_t column = 0;
@@ -263,7 +263,10 @@ class Worksheet {
 
  private:
   friend class Workbook;
-  friend struct Io;
+  friend struct SheetReader;
+  friend struct SheetWriter;
+  friend struct WorkbookReader;
+  friend struct WorkbookWriter;
   explicit Worksheet(Workbook* book);
   void Touch();
   const PackedCell* Stored(int row, int column) const;
@@ -329,7 +332,10 @@ class Workbook {
   Impl& impl() const { return *impl_; }
 
  private:
-  friend struct Io;
+  friend struct SheetReader;
+  friend struct SheetWriter;
+  friend struct WorkbookReader;
+  friend struct WorkbookWriter;
   friend class Worksheet;
   Workbook();
 

@@ -204,22 +204,23 @@ void SetRawAttr(std::string& attrs, std::string_view name, std::string_view valu
   attrs.insert(at != std::string::npos ? at : attrs.size(), attr);
 }
 
-void HandOnSharedFormula(CellSides& sides, int row, int column) {
-  auto m = sides.find({row, column});
-  if (m == sides.end()) return;
-  const CellSide& master = m->second;
+void HandOnSharedFormula(const std::map<int, Row>& rows, CellSides& sides, int row, int column) {
+  const CellSide master = sides.At(row, column);
   std::string si = RawAttr(master.formula_attrs, "si");
   if (master.formula.empty() || RawAttr(master.formula_attrs, "t") != "shared" || si.empty()) return;
 
   struct Member {
     int row, column;
-    CellSide* cell;
   };
   std::vector<Member> members;  // in row order
-  for (auto& [at, cell] : sides)
-    if (&cell != &master && cell.has_formula && cell.formula.empty() &&
-        RawAttr(cell.formula_attrs, "si") == si && RawAttr(cell.formula_attrs, "t") == "shared")
-      members.push_back({at.first, at.second, &cell});
+  for (const auto& [r, cells] : rows)
+    for (const PackedCell& packed : cells.cells) {
+      if (!(packed.flags & PackedCell::kSide) || (r == row && packed.column == column)) continue;
+      const CellSide& cell = sides.At(r, packed.column);
+      if (cell.has_formula && cell.formula.empty() && RawAttr(cell.formula_attrs, "si") == si &&
+          RawAttr(cell.formula_attrs, "t") == "shared")
+        members.push_back({r, packed.column});
+    }
   if (members.empty()) return;
 
   const Member& first = members.front();
@@ -232,16 +233,19 @@ void HandOnSharedFormula(CellSides& sides, int row, int column) {
   for (const auto& m : members) {
     if (m.column >= first.column) continue;
     // Left of the new first cell: outside the group's rectangle, the formula is written out.
-    m.cell->formula = MoveFormula(master.formula, m.row - row, m.column - column);
-    SetRawAttr(m.cell->formula_attrs, "t", "");
-    SetRawAttr(m.cell->formula_attrs, "si", "");
+    CellSide cell = sides.At(m.row, m.column);
+    cell.formula = MoveFormula(master.formula, m.row - row, m.column - column);
+    SetRawAttr(cell.formula_attrs, "t", "");
+    SetRawAttr(cell.formula_attrs, "si", "");
+    sides.Set(m.row, m.column, cell);
   }
-  CellSide& heir = *first.cell;
+  CellSide heir = sides.At(first.row, first.column);
   heir.formula = MoveFormula(master.formula, first.row - row, first.column - column);
   heir.formula_attrs = master.formula_attrs;
   std::string ref = CellName(first.row, first.column);
   if (last_row != first.row || last_column != first.column) ref += ":" + CellName(last_row, last_column);
   SetRawAttr(heir.formula_attrs, "ref", ref);
+  sides.Set(first.row, first.column, heir);
 }
 
 }  // namespace xlsx

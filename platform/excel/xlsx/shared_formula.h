@@ -24,6 +24,7 @@ void SetRawAttr(std::string& attrs, std::string_view name, std::string_view valu
 // formula of a shared group, the next cell of the group (in row order) takes
 // the formula over, as the spreadsheet does, and the group keeps working:
 // cells beyond the new first cell's rectangle get the formula written out.
-void HandOnSharedFormula(CellSides& sides, int row, int column);
+// rows are the sheet's, whose cells' flags say which have a side.
+void HandOnSharedFormula(const std::map<int, Row>& rows, CellSides& sides, int row, int column);
 
 }  // namespace xlsx

@@ -15,12 +15,6 @@ namespace xlsx {
 
 namespace {
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 xmlNode* Root(const Worksheet& sheet) {
   xmlDoc* doc = sheet.impl().doc;
   return doc ? xmlDocGetRootElement(doc) : nullptr;
@@ -242,11 +236,7 @@ void RenameTableColumn(Workbook& book, const TableHeader& header, const std::str
   xmlNode* column = NthColumn(xmlDocGetRootElement(doc.get()), header.column);
   if (!column) return;
   xmlSetProp(column, BAD_CAST "name", BAD_CAST name.c_str());
-  xmlChar* mem = nullptr;
-  int size = 0;
-  xmlDocDumpMemoryEnc(doc.get(), &mem, &size, "UTF-8");
-  bytes->assign(reinterpret_cast<char*>(mem), static_cast<std::size_t>(size));
-  xmlFree(mem);
+  *bytes = DumpDoc(doc.get());
 }
 
 bool TableColumnReferenced(const Workbook& book, const std::string& column) {

@@ -42,10 +42,6 @@ int IntAttr(const xmlNode* n, const char* name, int fallback) {
   return std::atoi(v.c_str());
 }
 
-void SetAttr(xmlNode* n, const char* name, const std::string& value) {
-  xmlSetProp(n, BAD_CAST name, BAD_CAST value.c_str());
-}
-
 // Colour index of a <fgColor>/<bgColor> element.
 int ColorIndexOf(const xmlNode* color) {
   if (!color) return kColorIndexAutomatic;
@@ -265,13 +261,7 @@ void Styles::Impl::Index() {
 }
 
 std::string Styles::Impl::Serialize() const {
-  if (!dirty) return raw;
-  xmlChar* mem = nullptr;
-  int size = 0;
-  xmlDocDumpMemoryEnc(doc, &mem, &size, "UTF-8");
-  std::string out(reinterpret_cast<char*>(mem), static_cast<std::size_t>(size));
-  xmlFree(mem);
-  return out;
+  return dirty ? DumpDoc(doc) : raw;
 }
 
 int Styles::Impl::FillFor(int color_index) {

@@ -1,7 +1,10 @@
-// Small helpers of the .xlsx model: UTF conversions, base64, XML text.
+// Small helpers of the .xlsx model: UTF conversions, base64, XML text,
+// numbers as the parts write them, libxml2.
 #include <libxml/parser.h>
 #include <libxml/xmlreader.h>
 
+#include <cctype>
+#include <charconv>
 #include <cstring>
 #include <vector>
 
@@ -413,6 +416,159 @@ xmlDoc* XmlReader::TakeDocument() {
     throw Error(ErrorKind::Malformed, "The part " + part_ + " is empty.");
   }
   return doc;
+}
+
+// ---------------------------------------------------------------- text and numbers
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool EndsWith(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool ParseDouble(const std::string& s, double& out) {
+  const char* b = s.data();
+  const char* e = b + s.size();
+  while (b < e && *b == ' ') ++b;
+  if (b < e && *b == '+') ++b;
+  auto [ptr, ec] = std::from_chars(b, e, out);
+  return ec == std::errc() && ptr == e;
+}
+
+int ParseInt(const std::string& s, int fallback) {
+  int v = fallback;
+  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return ec == std::errc() ? v : fallback;
+}
+
+long long ParseIndex(std::string_view s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  long long v = -1;
+  if (s.empty() || s.front() < '0' || s.front() > '9') return -1;
+  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  return ec == std::errc() && ptr == s.data() + s.size() ? v : -1;
+}
+
+void AppendInt(std::string& out, long long n) {
+  char buf[24];
+  auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, n);
+  out.append(buf, static_cast<std::size_t>(ptr - buf));
+}
+
+void AppendNumber(std::string& out, double d) {
+  char buf[40];
+  auto [ptr, ec] = std::to_chars(buf, buf + sizeof buf, d);
+  out.append(buf, static_cast<std::size_t>(ptr - buf));
+}
+
+bool IsTrue(std::string_view value) { return value == "1" || value == "true" || value == "on"; }
+
+// ---------------------------------------------------------------- more libxml2
+
+std::string DumpDoc(xmlDoc* doc) {
+  xmlChar* mem = nullptr;
+  int size = 0;
+  xmlDocDumpMemoryEnc(doc, &mem, &size, "UTF-8");
+  std::string out(reinterpret_cast<char*>(mem), static_cast<std::size_t>(size));
+  xmlFree(mem);
+  return out;
+}
+
+void SetAttr(xmlNode* n, const char* name, const std::string& value) {
+  xmlSetProp(n, BAD_CAST name, BAD_CAST value.c_str());
+}
+void RemoveAttr(xmlNode* n, const char* name) {
+  for (xmlAttr* a = n->properties; a; a = a->next)
+    if (std::strcmp(reinterpret_cast<const char*>(a->name), name) == 0) {
+      xmlRemoveProp(a);
+      return;
+    }
+}
+
+std::string OtherAttrs(const xmlNode* node, std::initializer_list<const char*> known) {
+  std::string out;
+  for (xmlAttr* a = node->properties; a; a = a->next) {
+    const char* name = reinterpret_cast<const char*>(a->name);
+    bool skip = false;
+    if (!a->ns)
+      for (const char* k : known) skip = skip || std::strcmp(k, name) == 0;
+    if (skip) continue;
+    out += ' ';
+    if (a->ns && a->ns->prefix) {
+      out += reinterpret_cast<const char*>(a->ns->prefix);
+      out += ':';
+    }
+    out += name;
+    out += "=\"";
+    std::string v;
+    for (xmlNode* t = a->children; t; t = t->next)
+      if (t->content) v += reinterpret_cast<const char*>(t->content);
+    AppendEscaped(out, v, true);
+    out += '"';
+  }
+  return out;
+}
+
+std::string PrefixOf(const xmlNode* node) {
+  return node->ns && node->ns->prefix ? reinterpret_cast<const char*>(node->ns->prefix) + std::string(":")
+                                      : std::string();
+}
+
+const char* ReaderLocalName(xmlTextReader* r) {
+  const xmlChar* name = xmlTextReaderConstLocalName(r);
+  return name ? reinterpret_cast<const char*>(name) : "";
+}
+std::string ReaderValue(xmlTextReader* r) {
+  const xmlChar* value = xmlTextReaderConstValue(r);
+  return value ? reinterpret_cast<const char*>(value) : "";
+}
+
+void AppendStandaloneNode(std::string& out, xmlNode* node) {
+  xmlNode* copy = xmlDocCopyNode(node, node->doc, 1);
+  if (!copy) throw Error(ErrorKind::Io, "Out of memory.");
+  AppendNode(out, node->doc, copy);
+  xmlFreeNode(copy);
+}
+
+std::string RootAttributes(const xmlNode* root, std::initializer_list<const char*> skip) {
+  std::string out;
+  for (xmlNs* ns = root->nsDef; ns; ns = ns->next) {
+    out += " xmlns";
+    if (ns->prefix) {
+      out += ':';
+      out += reinterpret_cast<const char*>(ns->prefix);
+    }
+    out += "=\"";
+    AppendEscaped(out, reinterpret_cast<const char*>(ns->href), true);
+    out += '"';
+  }
+  return out + OtherAttrs(root, skip);
+}
+
+xmlNode* ActiveSelection(xmlNode* view, bool create) {
+  xmlNode* pane = FirstChild(view, "pane");
+  std::string active = pane ? Attr(pane, "activePane") : "";
+  if (active.empty()) active = "topLeft";
+  xmlNode* last = pane;
+  for (xmlNode* c = view->children; c; c = c->next) {
+    if (!Is(c, "selection")) continue;
+    std::string p = Attr(c, "pane");
+    if (p.empty()) p = "topLeft";
+    if (p == active) return c;
+    last = c;
+  }
+  if (!create) return nullptr;
+  xmlNode* sel = xmlNewDocNode(view->doc, view->ns, BAD_CAST "selection", nullptr);
+  if (active != "topLeft") SetAttr(sel, "pane", active);
+  if (last) xmlAddNextSibling(last, sel);
+  else if (view->children) xmlAddPrevSibling(view->children, sel);
+  else xmlAddChild(view, sel);
+  return sel;
 }
 
 }  // namespace xlsx

@@ -19,12 +19,6 @@ void CheckCell(int row, int column) {
                                         ") lies outside the sheet.");
 }
 
-std::string Lower(std::string_view s) {
-  std::string out(s);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::size_t Utf8Length(std::string_view s) {
   std::size_t n = 0;
   for (unsigned char c : s)
@@ -89,7 +83,7 @@ Cell Worksheet::Unpack(int row, const PackedCell& packed) const {
   cell.iso_date = packed.flags & PackedCell::kIsoDate;
   if (cell.value.type == ValueType::Text) cell.rich = book_->impl_->texts.Rich(packed.text);
   if (packed.flags & PackedCell::kSide) {
-    const CellSide& side = impl_->sides.at({row, packed.column});
+    const CellSide& side = impl_->sides.At(row, packed.column);
     cell.has_formula = side.has_formula;
     cell.formula = side.formula;
     cell.formula_attrs = side.formula_attrs;
@@ -156,12 +150,10 @@ void Worksheet::Store(int row, PackedCell& cell, const Value& value) {
   else
     cell.number = value.type == ValueType::Number ? value.number : value.type == ValueType::Boolean && value.boolean;
   if (cell.flags & PackedCell::kSide) {
-    auto side = impl_->sides.find({row, cell.column});
-    DropMetadata(side->second.extra_attrs);
-    if (side->second.empty()) {
-      impl_->sides.erase(side);
-      cell.flags &= static_cast<std::uint8_t>(~PackedCell::kSide);
-    }
+    CellSide side = impl_->sides.At(row, cell.column);
+    DropMetadata(side.extra_attrs);
+    impl_->sides.Set(row, cell.column, side);
+    if (side.empty()) cell.flags &= static_cast<std::uint8_t>(~PackedCell::kSide);
   }
 }
 
@@ -181,9 +173,10 @@ void Worksheet::SetFormula(int row, int column, std::string formula, Value cache
   PackedCell& c = Slot(row, column);
   DropFormula(row, column, c);
   if (!formula.empty() && formula.front() == '=') formula.erase(0, 1);
-  CellSide& side = impl_->sides[{row, column}];
+  CellSide side = c.flags & PackedCell::kSide ? impl_->sides.At(row, column) : CellSide{};
   side.formula = std::move(formula);
   side.has_formula = true;
+  impl_->sides.Set(row, column, side);
   c.flags |= PackedCell::kSide;
   Store(row, c, cached);
   book_->impl_->formulas_changed = true;
@@ -198,16 +191,14 @@ void Worksheet::Clear(int row, int column) {
 
 void Worksheet::DropFormula(int row, int column, PackedCell& cell) {
   if (!(cell.flags & PackedCell::kSide)) return;
-  auto side = impl_->sides.find({row, column});
-  if (!side->second.has_formula) return;
-  HandOnSharedFormula(impl_->sides, row, column);
-  side->second.formula.clear();
-  side->second.formula_attrs.clear();
-  side->second.has_formula = false;
-  if (side->second.empty()) {
-    impl_->sides.erase(side);
-    cell.flags &= static_cast<std::uint8_t>(~PackedCell::kSide);
-  }
+  if (!impl_->sides.At(row, column).has_formula) return;
+  HandOnSharedFormula(rows_, impl_->sides, row, column);
+  CellSide side = impl_->sides.At(row, column);
+  side.formula.clear();
+  side.formula_attrs.clear();
+  side.has_formula = false;
+  impl_->sides.Set(row, column, side);
+  if (side.empty()) cell.flags &= static_cast<std::uint8_t>(~PackedCell::kSide);
   book_->impl_->formulas_changed = true;
 }
 

@@ -1,6 +1,8 @@
 #include "script_control.h"
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "com/error_info.h"
@@ -173,6 +175,12 @@ class ScriptControl final : public LateBound {
         if (params && params->cArgs != 0) return com::DISP_E_BADPARAMCOUNT;
         if (result) *result = com::Variant(*safe_subset_).Detach();
         return com::S_OK;
+      case kTimeout:
+        if (flags & (com::DISPATCH_PROPERTYPUT | com::DISPATCH_PROPERTYPUTREF)) return PutTimeout(params);
+        if (!(flags & com::DISPATCH_PROPERTYGET)) return com::DISP_E_MEMBERNOTFOUND;
+        if (params && params->cArgs != 0) return com::DISP_E_BADPARAMCOUNT;
+        if (result) *result = com::Variant(timeout_ms_).Detach();
+        return com::S_OK;
       case kEval:
         if (!(flags & (com::DISPATCH_METHOD | com::DISPATCH_PROPERTYGET)))
           return com::DISP_E_MEMBERNOTFOUND;
@@ -214,6 +222,16 @@ class ScriptControl final : public LateBound {
     return com::S_OK;
   }
 
+  com::HRESULT PutTimeout(com::DISPPARAMS* params) {
+    if (!params || params->cArgs != 1) return com::DISP_E_BADPARAMCOUNT;
+    com::Variant value;
+    if (com::FAILED(com::VariantCopyInd(&value, &params->rgvarg[0])) || com::FAILED(value.ChangeType(com::VT_I4)))
+      return com::DISP_E_TYPEMISMATCH;
+    if (value.lVal < kNoTimeout) return com::E_INVALIDARG;
+    timeout_ms_ = value.lVal;
+    return com::S_OK;
+  }
+
   com::HRESULT Eval(com::DISPPARAMS* params, com::VARIANT* result, com::EXCEPINFO* excep_info) {
     if (!params || params->cArgs != 1) return com::DISP_E_BADPARAMCOUNT;
     if (language_.empty()) {
@@ -231,6 +249,9 @@ class ScriptControl final : public LateBound {
       return com::DISP_E_TYPEMISMATCH;
     }
     *last_error_ = {};
+    engine_.SetDeadline(timeout_ms_ == kNoTimeout ? std::nullopt
+                                                  : std::optional(Engine::Clock::now() +
+                                                                  std::chrono::milliseconds(timeout_ms_)));
     try {
       com::Variant value = ToVariant(engine_.Eval(expression));
       if (result) *result = value.Detach();
@@ -241,16 +262,29 @@ class ScriptControl final : public LateBound {
       last_error_->source =
           e.kind() == ErrorKind::Compilation ? kCompilationSource : kRuntimeSource;
       return Fail(excep_info, ErrorHResult(e.number()), last_error_->source, e.description());
+    } catch (const DeadlinePassed&) {
+      last_error_->number = com::E_ABORT;
+      last_error_->description = u"The script timed out: it ran longer than the Timeout property allows (" +
+                                 Utf16Decimal(timeout_ms_) + u" ms)";
+      last_error_->source = kControlSource;
+      return Fail(excep_info, com::E_ABORT, kControlSource, last_error_->description);
     } catch (const std::bad_alloc&) {
       return Fail(excep_info, com::E_OUTOFMEMORY, kRuntimeSource, u"Out of memory");
     }
   }
 
-  static constexpr com::DISPID kLanguage = 1, kEval = 2, kError = 3, kUseSafeSubset = 4;
+  static constexpr com::DISPID kLanguage = 1, kEval = 2, kError = 3, kUseSafeSubset = 4, kTimeout = 5;
   static constexpr Member kMembers[] = {{u"Language", kLanguage},
                                         {u"Eval", kEval},
                                         {u"Error", kError},
-                                        {u"UseSafeSubset", kUseSafeSubset}};
+                                        {u"UseSafeSubset", kUseSafeSubset},
+                                        {u"Timeout", kTimeout}};
+  static constexpr std::int32_t kNoTimeout = -1;
+
+  static std::u16string Utf16Decimal(std::int32_t n) {
+    const std::string digits = std::to_string(n);
+    return std::u16string(digits.begin(), digits.end());
+  }
 
   // In the safe subset no object is created: CreateObject fails as for a
   // class that cannot be created (error 429), and no library is loaded.
@@ -262,6 +296,7 @@ class ScriptControl final : public LateBound {
   }
 
   std::u16string language_;
+  std::int32_t timeout_ms_ = 10000;  // milliseconds for one Eval; kNoTimeout: no limit
   std::shared_ptr<bool> safe_subset_ = std::make_shared<bool>(false);
   Engine engine_{Factory(safe_subset_)};
   std::shared_ptr<LastError> last_error_ = std::make_shared<LastError>();

@@ -6,6 +6,9 @@
 //   UseSafeSubset  property, get and put, False at first: when True, the
 //             script may create no object (CreateObject fails with error
 //             429, "ActiveX component can't create object");
+//   Timeout   property, get and put: the milliseconds one Eval may run,
+//             10000 at first, -1 for no limit; an Eval that runs longer is
+//             abandoned and fails with E_ABORT (source "ScriptControl");
 //   Error     property, get: an object with Number, Description and Source
 //             of the last error (0 and "" after a successful Eval) and Clear.
 // A failed Eval returns DISP_E_EXCEPTION with the VBScript error in the
