@@ -140,7 +140,7 @@ void ReturnChecker::Run(ReturnReport& report, const ReturnOpener::Opened& opened
                                            : Verdict::Error;
   if (!run.outcome.completed) report.error = Utf8(run.outcome.message);
   if (!flag_error.empty()) report.error += (report.error.empty() ? "" : "; ") + flag_error;
-  if (also) also(book, report);
+  if (also) also(opened, report);
 }
 
 }  // namespace velmora::check
