@@ -143,7 +143,7 @@ void ReturnChecker::Run(ReturnReport& report, const ReturnOpener::Opened& opened
   if (run.outcome.GivenUp() > 0)
     report.error += (report.error.empty() ? "" : "; ") + Utf8(GivenUpMessage(run.outcome));
   if (!flag_error.empty()) report.error += (report.error.empty() ? "" : "; ") + flag_error;
-  if (also) also(book, report);
+  if (also) also(opened, report);
 }
 
 }  // namespace velmora::check

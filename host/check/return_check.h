@@ -17,7 +17,6 @@
 #include <memory>
 #include <string>
 
-#include "addin/workbook/excel_ops.h"
 #include "host/check/return_opener.h"
 #include "host/check/return_report.h"
 #include "validation/validation_context.h"
@@ -36,10 +35,10 @@ class ReturnChecker {
 
   // What else a caller reads from the return while it is open, so that each
   // return is opened once: called after the rule file ran (also when the
-  // run stopped), with the open workbook and the report so far (school,
+  // run stopped), with the opened return and the report so far (school,
   // kind, verdict). It should keep its own failures to itself; one it lets
   // out makes the return an error.
-  using WhileOpen = std::function<void(const workbook::Workbook& book, ReturnReport& report)>;
+  using WhileOpen = std::function<void(const ReturnOpener::Opened& opened, ReturnReport& report)>;
 
   // Never throws for what a return holds: every failure is in the report.
   ReturnReport Check(const std::string& utf8_file, const WhileOpen& also = {});

@@ -76,6 +76,9 @@ class ReturnOpener {
     const workbook::Application& Excel() const { return place_.excel; }
     const workbook::Workbook& Book() const { return *book_; }
     bool InLibreOffice() const { return place_.libre_office; }
+    // Whether the cells' formats, Locked among them, were read (not by the
+    // stand-in's reader of .xls, which reads values only).
+    bool FormatsRead() const { return place_.libre_office || place_.format.kind != ReturnFormat::Xls; }
 
    private:
     Place place_;

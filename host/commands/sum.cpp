@@ -152,7 +152,7 @@ int Sum(const std::vector<std::string>& paths, const SumOptions& options) {
   }
   const std::vector<std::string> files = check::FindReturns(paths);
   if (files.empty()) {
-    std::cerr << "velmora sum: no workbooks (.xlsx) under the paths given\n";
+    std::cerr << "velmora sum: no returns (.xlsx, .xls, .ods, ...) under the paths given\n";
     return 2;
   }
   const std::string directory = check::RuleFolder("");
@@ -226,7 +226,7 @@ const Registration registration{
       static std::vector<std::string> paths;
       static SumOptions options;
       options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-      cmd->add_option("paths", paths, "Workbooks, or folders searched for .xlsx files")->required();
+      cmd->add_option("paths", paths, "Returns, or folders searched for them (.xlsx, .xls, .ods, ...)")->required();
       cmd->add_option("--out", options.out, "The summary to write (FILE.xlsx)")->required();
       cmd->add_option("--report", options.report, "Write the report to FILE.json, FILE.csv or FILE.html");
       cmd->add_option("--region", options.region,

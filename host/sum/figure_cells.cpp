@@ -39,9 +39,13 @@ FigureCells FigureCells::Read(base_table::Kind kind, const std::string& director
         cells.push_back(cell);
     });
   }
+  std::map<std::string, std::vector<base_table::CellPosition>> listed;
   for (const LockListStep& list : EveryLockListOf(static_cast<int>(kind)))
     for (const std::string& line : LoadLines(directory + list.file))
-      if (const base_table::CellPosition cell = LockListCell(line); OnADataSheet(cell)) cells.push_back(cell);
+      if (const base_table::CellPosition cell = LockListCell(line); OnADataSheet(cell)) {
+        cells.push_back(cell);
+        listed[list.file].push_back(cell);
+      }
 
   std::sort(cells.begin(), cells.end(), Before);
   cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
@@ -49,7 +53,18 @@ FigureCells FigureCells::Read(base_table::Kind kind, const std::string& director
     figures.locked_in_template_.push_back(
         cell.sheet <= book->SheetCount() && book->Sheet(cell.sheet).Locked(cell.row, cell.column));
   figures.cells_ = std::move(cells);
+  for (const auto& [file, list] : listed)
+    for (const base_table::CellPosition& cell : list) figures.lock_lists_[file].push_back(*figures.IndexOf(cell));
   return figures;
+}
+
+std::vector<bool> FigureCells::OpenFor(const std::string& information) const {
+  std::vector<bool> open(cells_.size());
+  for (std::size_t i = 0; i < cells_.size(); ++i) open[i] = !locked_in_template_[i];
+  for (const LockListStep& step : LockListsFor(static_cast<int>(kind_), DeriveLockKeys(information)))
+    if (const auto list = lock_lists_.find(step.file); list != lock_lists_.end())
+      for (const std::size_t i : list->second) open[i] = step.mode == LockMode::Unlock;
+  return open;
 }
 
 std::optional<std::size_t> FigureCells::IndexOf(const base_table::CellPosition& cell) const {

@@ -11,10 +11,13 @@
 //     keeps locked, for others).
 // The table's figures and the supplementary notes' figures alike; the order
 // (sheet, row, column) is the same in every process that reads the kind.
+// OpenFor tells, from a school's codes alone, which of them the add-in opens
+// for that school, for a return read without its cells' formats.
 //
 //   const FigureCells cells = FigureCells::Read(base_table::Kind::One, module_dir);
 //   for (const base_table::CellPosition& cell : cells.Cells()) ...
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +38,11 @@ class FigureCells {
   // Whether the template keeps the cell locked (a switchable cell).
   bool LockedInTemplate(std::size_t index) const { return locked_in_template_[index]; }
   std::optional<std::size_t> IndexOf(const base_table::CellPosition& cell) const;
+  // Per figure cell whether it is open in a return the add-in made for the
+  // school of this A40 (GBK): the template's state, then the lock lists the
+  // school's codes choose, in their order. Throws std::out_of_range for an
+  // A40 of fewer than four items.
+  std::vector<bool> OpenFor(const std::string& information) const;
   // The name of data sheet n in the template (UTF-8).
   const std::string& SheetName(int n) const { return sheet_names_.at(static_cast<std::size_t>(n - 1)); }
 
@@ -43,6 +51,7 @@ class FigureCells {
   std::vector<std::string> sheet_names_;
   std::vector<base_table::CellPosition> cells_;  // sorted
   std::vector<bool> locked_in_template_;
+  std::map<std::string, std::vector<std::size_t>> lock_lists_;  // a lock list's file: its figure cells
 };
 
 }  // namespace velmora::sum

@@ -17,10 +17,10 @@ std::string Item(const std::vector<std::string>& items, std::size_t index) {
   return index < items.size() ? win::AnsiToUtf8(items[index]) : std::string();
 }
 
-// The figure of one cell, or why it is none.
-Figure ReadFigure(const workbook::Range& cell, std::string& problem) {
+// The figure of one cell, open or not, or why it is none.
+Figure ReadFigure(const workbook::Range& cell, bool open, std::string& problem) {
   Figure figure;
-  figure.open = !cell.Locked();
+  figure.open = open;
   if (!figure.open) return figure;
   const std::string text = cell.Text();
   if (Trim(text).empty()) return figure;
@@ -44,7 +44,7 @@ Figure ReadFigure(const workbook::Range& cell, std::string& problem) {
 
 }  // namespace
 
-ReturnFigures ReadReturnFigures(const workbook::Workbook& book, const FigureCells& cells) {
+ReturnFigures ReadReturnFigures(const workbook::Workbook& book, const FigureCells& cells, bool locks_read) {
   ReturnFigures read;
   const workbook::Worksheet first = book.Sheet(base_table::kFirstSheet);
   const std::string information = base_table::ReadCell(first, base_table::kInfoStringCell);
@@ -57,17 +57,22 @@ ReturnFigures ReadReturnFigures(const workbook::Workbook& book, const FigureCell
   read.affiliation = win::AnsiToUtf8(first.Text(4, header.third));
   read.category = win::AnsiToUtf8(first.Text(5, header.third));
 
+  std::vector<bool> open_by_codes;
+  if (!locks_read && !read.county) open_by_codes = cells.OpenFor(information);
   read.figures.reserve(cells.Cells().size());
   int sheet_number = 0;
   std::optional<workbook::Worksheet> sheet;
-  for (const base_table::CellPosition& cell : cells.Cells()) {
+  for (std::size_t i = 0; i < cells.Cells().size(); ++i) {
+    const base_table::CellPosition& cell = cells.Cells()[i];
     std::string problem;
     try {
       if (cell.sheet != sheet_number) {
         sheet = book.Sheet(cell.sheet);
         sheet_number = cell.sheet;
       }
-      read.figures.push_back(ReadFigure(sheet->Cell(cell.row, cell.column), problem));
+      const workbook::Range range = sheet->Cell(cell.row, cell.column);
+      const bool open = open_by_codes.empty() ? !range.Locked() : bool(open_by_codes[i]);
+      read.figures.push_back(ReadFigure(range, open, problem));
     } catch (const std::exception& error) {
       problem = "cannot be read: " + win::AnsiToUtf8(error.what());
     }

@@ -5,7 +5,9 @@
 // figures, one per figure cell of its kind (figure_cells.h).
 //
 // A figure cell the return keeps locked does not apply to the school and
-// adds nothing; an empty one adds 0. A figure is taken as the validator
+// adds nothing; an empty one adds 0. A return read without its cells'
+// formats (an .xls through the stand-in's reader) is taken as locked where
+// the add-in locks it for the school's codes (FigureCells::OpenFor). A figure is taken as the validator
 // reads it (the cell's number, or a text the validator converts); a cell
 // holding anything else (a text that is no number, a negative number, a
 // number of 10^15 or more) makes the return's figures unsummable, and says
@@ -40,10 +42,12 @@ struct ReturnFigures {
   std::string unsummable;       // why the figures cannot be added; empty when they can
 };
 
-// Reads the open return (texts in UTF-8). Throws what the workbook raises
-// on the bookkeeping and header cells; a figure cell that cannot be read
-// makes the figures unsummable.
-ReturnFigures ReadReturnFigures(const workbook::Workbook& book, const FigureCells& cells);
+// Reads the open return (texts in UTF-8); locks_read: whether the book
+// carries its cells' locks. Throws what the workbook raises on the
+// bookkeeping and header cells, and std::out_of_range for a school's A40
+// too short to choose its lock lists when locks_read is false; a figure
+// cell that cannot be read makes the figures unsummable.
+ReturnFigures ReadReturnFigures(const workbook::Workbook& book, const FigureCells& cells, bool locks_read = true);
 
 // JSON: {"county", "date", "region_code", "region_name", "affiliation",
 // "category", "figures": [null (locked) | "" (empty) | "12.5", ...],

@@ -27,12 +27,12 @@ SumWorker::SumWorker(const std::string& directory, const KindCells& kinds)
 nlohmann::json SumWorker::Check(const std::string& file) {
   nlohmann::json figures;
   const check::ReturnReport report =
-      session_.Checker().Check(file, [&](const workbook::Workbook& book, check::ReturnReport& checked) {
+      session_.Checker().Check(file, [&](const check::ReturnOpener::Opened& opened, check::ReturnReport& checked) {
         const base_table::Kind kind = base_table::KindOfTemplateName(win::Utf8ToAnsi(checked.kind));
         ReturnFigures read;
         try {
           if (const auto cells = kinds_.cells.find(kind); cells != kinds_.cells.end())
-            read = ReadReturnFigures(book, cells->second);
+            read = ReadReturnFigures(opened.Book(), cells->second, opened.FormatsRead());
           else if (const auto problem = kinds_.problems.find(kind); problem != kinds_.problems.end())
             read.unsummable = problem->second;
         } catch (const std::exception& error) {

@@ -6,7 +6,8 @@
 // unsummable returns left out and named (exit 1), --include-failed; a
 // folder of several kinds refused, one kind chosen; the report in every
 // format and its page rendered by headless Chromium; what is refused before
-// any return is read; Ctrl-C leaving no summary.
+// any return is read; Ctrl-C leaving no summary; returns saved as .xls
+// adding up as their .xlsx form.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 
@@ -386,5 +388,46 @@ TEST_F(SumCli, AnInterruptedRunLeavesNoSummary) {
   EXPECT_NE(outcome.out.find("interrupted; nothing written"), std::string::npos) << outcome.out;
   EXPECT_EQ(Bytes(out_), "the summary of last year");
 }
+
+#ifdef XLS_SAMPLES_DIR
+// A return saved in the legacy format is read by the stand-in's reader,
+// which reads the cells' values but not their locks: it adds up as its
+// .xlsx form, its cells open or locked as the add-in locks them for the
+// school's codes. The summaries of each kind's sample in both formats are
+// the same cell for cell, lock for lock, and pass their check.
+TEST_F(SumCli, ReturnsSavedAsXlsAddUpAsTheirXlsxForm) {
+  for (const std::string sample : {"jb1_clean", "jb2_clean", "jb3_clean"}) {
+    SCOPED_TRACE(sample);
+    std::map<std::string, std::unique_ptr<xlsx::Workbook>> summaries;
+    for (const std::string format : {"xls", "xlsx"}) {
+      const std::string folder = dir_ + "/" + sample + "-" + format;
+      fs::create_directories(folder);
+      fs::copy_file(format == "xls" ? XLS_SAMPLES_DIR "/" + sample + ".xls" : bin_ + "/samples/" + sample + ".xlsx",
+                    folder + "/" + sample + "." + format);
+      const Outcome sum = Run("sum " + folder + " --out " + folder + ".xlsx");
+      ASSERT_EQ(sum.status, 0) << sum.out;
+      EXPECT_NE(sum.out.find("1 included, 0 left out"), std::string::npos) << sum.out;
+      EXPECT_NE(sum.out.find("checked: passed"), std::string::npos) << sum.out;
+      summaries[format] = xlsx::Workbook::Load(folder + ".xlsx");
+    }
+    int figures = 0;
+    for (int n = 1; n <= 4; ++n) {
+      const xlsx::Worksheet& from_xls = summaries["xls"]->Sheet(n);
+      const xlsx::Worksheet& from_xlsx = summaries["xlsx"]->Sheet(n);
+      from_xlsx.ForEachCell([&](int row, int column, const xlsx::Cell& cell) {
+        const std::string where = "sheet " + std::to_string(n) + " " + xlsx::CellName(row, column);
+        const xlsx::Value value = from_xls.GetValue(row, column);
+        EXPECT_EQ(value.type, cell.value.type) << where;
+        EXPECT_EQ(value.number, cell.value.number) << where;
+        EXPECT_EQ(value.text, cell.value.text) << where;
+        EXPECT_EQ(from_xls.Locked(row, column), from_xlsx.Locked(row, column)) << where;
+        if (cell.value.type == xlsx::ValueType::Number && cell.value.number != 0 && !from_xlsx.Locked(row, column))
+          ++figures;
+      });
+    }
+    EXPECT_GT(figures, 20);
+  }
+}
+#endif
 
 }  // namespace
