@@ -51,7 +51,7 @@
 #include "platform/forms/db_grid.h"
 #include "platform/forms/edit.h"
 #include "platform/forms/form.h"
-#include "platform/office/uno/uno_text.h"
+#include "platform/uno/uno_text.h"
 #include "platform/win/code_page.h"
 #include "platform/win/path.h"
 #include "wheel_watch.h"
@@ -67,8 +67,8 @@ using ::rtl::OUString;
 
 namespace forms::uno {
 
-using office::uno::ToUtf8;
-using office::uno::Utf8ToOUString;
+using lo::ToUtf8;
+using lo::Utf8ToOUString;
 
 namespace {
 
