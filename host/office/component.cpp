@@ -22,7 +22,7 @@
 #include <iostream>
 
 #include "office_session.h"
-#include "platform/office/uno/uno_text.h"
+#include "platform/uno/uno_text.h"
 
 namespace css = ::com::sun::star;
 using css::uno::Reference;
@@ -105,7 +105,7 @@ class ClickHandler
   void SAL_CALL dispatch(const css::util::URL& url,
                          const Sequence<css::beans::PropertyValue>&) override {
     Guarded("a click could not be carried out",
-            [&] { OfficeSession::Get().Click(office::uno::ToU16(url.Complete)); });
+            [&] { OfficeSession::Get().Click(lo::ToU16(url.Complete)); });
   }
   // The entries can be clicked while no command of the add-in runs.
   void SAL_CALL addStatusListener(const Reference<css::frame::XStatusListener>& listener,

@@ -32,7 +32,7 @@
 #include "office_session.h"
 #include "platform/forms/uno/accessible_tree.h"
 #include "platform/forms/uno/top_windows.h"
-#include "platform/office/uno/uno_text.h"
+#include "platform/uno/uno_text.h"
 #include "platform/win/code_page.h"
 
 namespace css = ::com::sun::star;
@@ -49,10 +49,6 @@ namespace {
 // How long a picture of the screen may take.
 constexpr std::chrono::seconds kPictureTimeLimit{30};
 
-OUString U(const std::string& utf8) {
-  return OUString(utf8.data(), static_cast<sal_Int32>(utf8.size()), RTL_TEXTENCODING_UTF8);
-}
-std::string Utf8(const OUString& text) { return text.toUtf8().getStr(); }
 
 bool Shows(const std::vector<office::uno::ShownItem>& items, const std::string& command) {
   for (const auto& item : items)
@@ -90,13 +86,13 @@ Reference<XAccessibleContext> EnabledEntry(const Reference<XAccessibleContext>& 
   for (sal_Int32 i = 0, n = menu->getAccessibleChildCount(); i < n; ++i) {
     Reference<css::accessibility::XAccessible> child = menu->getAccessibleChild(i);
     Reference<XAccessibleContext> entry = child.is() ? child->getAccessibleContext() : nullptr;
-    if (!entry.is() || Utf8(entry->getAccessibleName()) != label) continue;
+    if (!entry.is() || lo::ToUtf8(entry->getAccessibleName()) != label) continue;
     Reference<css::accessibility::XAccessibleStateSet> states = entry->getAccessibleStateSet();
     if (!states.is() || !states->contains(css::accessibility::AccessibleStateType::ENABLED))
       throw std::runtime_error("LibreOffice shows the menu entry " + label + " disabled");
     return entry;
   }
-  throw std::runtime_error("LibreOffice's menu " + Utf8(menu->getAccessibleName()) +
+  throw std::runtime_error("LibreOffice's menu " + lo::ToUtf8(menu->getAccessibleName()) +
                            " shows no entry " + label);
 }
 
@@ -163,7 +159,7 @@ demo::Shown OfficeDesk::Click(const std::string& tag, const std::string& answers
   } else {
     // The dispatch a user's click on the toolbar button takes.
     css::util::URL url;
-    url.Complete = office::uno::ToOUString(command);
+    url.Complete = lo::ToOUString(command);
     css::util::URLTransformer::create(context_)->parseStrict(url);
     Reference<css::frame::XDispatch> dispatch =
         Reference<css::frame::XDispatchProvider>(frame, UNO_QUERY_THROW)->queryDispatch(url, "", 0);
@@ -203,7 +199,7 @@ void OfficeDesk::ChooseFromMenu(const Reference<css::frame::XFrame>& frame,
   std::string shown;
   for (sal_Int32 i = 0, n = menu->getAccessibleChildCount(); i < n; ++i)
     shown += (i ? ", " : "") +
-             Utf8(menu->getAccessibleChild(i)->getAccessibleContext()->getAccessibleName());
+             lo::ToUtf8(menu->getAccessibleChild(i)->getAccessibleContext()->getAccessibleName());
   char name[32];
   std::snprintf(name, sizeof name, "menu-%02d.png", ++menus_opened_);
   out_ << "  the menu " << opened << " opened in the window: " << shown << "\n";
@@ -248,7 +244,7 @@ std::vector<demo::TypingOutcome> OfficeDesk::Type(const std::vector<demo::Figure
     Select(figure);
     const Reference<css::awt::XWindow> window = Front()->getContainerWindow();
     const forms::uno::TopWindowList before = forms::uno::TopWindows(context_);
-    const OUString text = U(figure.text);
+    const OUString text = lo::Utf8ToOUString(figure.text);
     for (sal_Int32 i = 0; i < text.getLength(); ++i) Press(window, 0, text[i]);
     Press(window, css::awt::Key::RETURN, '\r');
     toolkit_->processEventsToIdle();
@@ -269,7 +265,7 @@ std::string ShownTexts(const Reference<css::accessibility::XAccessibleContext>& 
   forms::uno::FindAccessible(context, [&](const Reference<css::accessibility::XAccessibleContext>& c) {
     Reference<css::accessibility::XAccessibleText> text(c, UNO_QUERY);
     if (text.is() && c->getAccessibleRole() != css::accessibility::AccessibleRole::PUSH_BUTTON) {
-      const std::string shown = Utf8(text->getText());
+      const std::string shown = lo::ToUtf8(text->getText());
       if (!shown.empty()) texts += (texts.empty() ? "" : " ") + shown;
     }
     return false;

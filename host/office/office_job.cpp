@@ -19,7 +19,6 @@
 #include <com/sun/star/util/XModifiable.hpp>
 
 #include <cppuhelper/implbase1.hxx>
-#include <osl/file.hxx>
 #include <rtl/ref.hxx>
 
 #include <algorithm>
@@ -37,7 +36,7 @@
 #include "platform/forms/key_names.h"
 #include "office_session.h"
 #include "office_walk.h"
-#include "platform/office/uno/uno_text.h"
+#include "platform/uno/file_url.h"
 #include "platform/forms/uno/key_press.h"
 #include "platform/forms/uno/x11_window.h"
 #include "platform/win/code_page.h"
@@ -131,14 +130,10 @@ class EnabledState : public ::cppu::WeakImplHelper1<css::frame::XStatusListener>
   bool enabled = false;
 };
 
-// The file of the document the frame shows; empty for one never saved.
+// The file of the document the frame shows.
 std::filesystem::path DocumentFile(const Reference<css::frame::XFrame>& frame) {
   Reference<css::frame::XModel> model(frame->getController()->getModel());
-  OUString path;
-  if (!model.is() || osl::FileBase::getSystemPathFromFileURL(model->getURL(), path) !=
-                         osl::FileBase::E_None)
-    return {};
-  return std::filesystem::path(path.toUtf8().getStr());
+  return model.is() ? std::filesystem::path(lo::FilePath(model->getURL())) : std::filesystem::path();
 }
 
 // Ends LibreOffice without its question about unsaved changes: what the job
@@ -250,7 +245,7 @@ const office::FoundButton* OfficeJob::Dispatch(
   }
   // The dispatch a user's click on the toolbar button or menu entry takes.
   css::util::URL url;
-  url.Complete = office::uno::ToOUString(command);
+  url.Complete = lo::ToOUString(command);
   css::util::URLTransformer::create(context)->parseStrict(url);
   Reference<css::frame::XDispatchProvider> provider(frame, UNO_QUERY);
   Reference<css::frame::XDispatch> dispatch = provider->queryDispatch(url, "", 0);
@@ -332,16 +327,9 @@ void OfficeJob::Screenshot(const Reference<css::uno::XComponentContext>& context
 
 bool OfficeJob::OpenBeside(const Reference<css::uno::XComponentContext>& context,
                            const Reference<css::frame::XFrame>& frame) {
-  OUString url;
-  if (osl::FileBase::getFileURLFromSystemPath(
-          OUString::fromUtf8(std::filesystem::absolute(beside_).string().c_str()), url) !=
-      osl::FileBase::E_None) {
-    err_ << "velmora office click: " << beside_ << " is no file name\n";
-    return false;
-  }
   Reference<css::frame::XComponentLoader> loader(css::frame::Desktop::create(context),
                                                  UNO_QUERY_THROW);
-  if (!loader->loadComponentFromURL(url, "_blank", 0, {}).is()) {
+  if (!loader->loadComponentFromURL(lo::FileUrl(beside_), "_blank", 0, {}).is()) {
     err_ << "velmora office click: LibreOffice cannot open " << beside_ << "\n";
     return false;
   }
@@ -363,7 +351,7 @@ void OfficeJob::Meanwhile() {
            << "\"\n";
     } else {
       css::util::URL url;
-      url.Complete = office::uno::ToOUString(session.Commands().CommandOf(found.identity));
+      url.Complete = lo::ToOUString(session.Commands().CommandOf(found.identity));
       css::util::URLTransformer::create(context_)->parseStrict(url);
       for (const Reference<css::frame::XFrame>& frame : session.Frames()) {
         Reference<css::frame::XDispatch> dispatch =

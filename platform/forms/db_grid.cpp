@@ -35,6 +35,13 @@ void DBGrid::UserDoubleClick(int row) {
   if (OnDblClick) OnDblClick(*this);
 }
 
+void DBGrid::UserMoveRow(int rows) {
+  ClientDataSet* data_set = DataSet();
+  if (data_set == nullptr || data_set->RecordCount() == 0) return;
+  for (; rows > 0 && data_set->RecNo() < data_set->RecordCount(); --rows) data_set->Next();
+  for (; rows < 0 && data_set->RecNo() > 1; ++rows) data_set->Prior();
+}
+
 std::vector<Column> DBGrid::ShownColumns() const {
   std::vector<Column> shown;
   if (!Columns.empty()) {

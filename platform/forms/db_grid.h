@@ -93,6 +93,9 @@ class DBGrid : public Control {
   // given 1-based row of those shown, which becomes the current record first;
   // 0 double-clicks where the grid has no row.
   void UserDoubleClick(int row);
+  // The arrow keys in the grid: the current record moved by rows (Down +1,
+  // Up -1), kept within the records.
+  void UserMoveRow(int rows);
 
   std::string_view Kind() const override { return "grid"; }
   void Describe(ControlView& view) override;

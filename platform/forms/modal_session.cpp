@@ -75,6 +75,11 @@ void ModalSession::DoubleClick(std::string_view control, int row) {
   Dispatch([&] { grid.UserDoubleClick(row); });
 }
 
+void ModalSession::MoveRow(std::string_view control, int rows) {
+  DBGrid& grid = Reach<DBGrid>(control);
+  Dispatch([&] { grid.UserMoveRow(rows); });
+}
+
 bool ModalSession::Wheel(std::string_view control, int delta) {
   DBGrid& grid = Reach<DBGrid>(control);
   bool consumed = false;

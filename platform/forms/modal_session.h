@@ -51,6 +51,8 @@ class ModalSession {
   // Double-clicks the 1-based row of those the grid shows; 0 double-clicks
   // the grid where it has no row.
   void DoubleClick(std::string_view control, int row);
+  // Down (+1) or Up (-1) pressed in the grid: its current row moves.
+  void MoveRow(std::string_view control, int rows);
   // Turns the mouse wheel over the control (delta in multiples of 120,
   // negative towards the user). True when the grid's window procedure
   // consumed the wheel; otherwise it is the grid's own to scroll.

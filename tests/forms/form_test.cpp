@@ -299,6 +299,18 @@ TEST_F(FormsResultGrid, ADoubleClickOnARowMakesItCurrentFirst) {
   EXPECT_EQ(results.RecNo(), 3);
 }
 
+TEST_F(FormsResultGrid, UpAndDownMoveTheCurrentRowWithinTheRows) {
+  std::vector<int> rows;
+  ScopedFormDriver installed(std::make_shared<FunctionDriver>([&](ModalSession& session) {
+    for (int step : {1, 1, 1, -1, -1, -1, -1}) {
+      session.MoveRow("DBGrid1", step);
+      rows.push_back(results.RecNo());
+    }
+  }));
+  form.ShowModal();
+  EXPECT_EQ(rows, (std::vector<int>{2, 3, 3, 2, 1, 1, 1}));
+}
+
 // The class registry of the form dispatch.
 class TNotAForm : public Component {};
 class TOther : public Form {

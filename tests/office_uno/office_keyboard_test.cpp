@@ -3,7 +3,7 @@
 // types them: each dialog opens with the focus on the first control of the
 // form's tab order, Tab goes on in that order, a mnemonic presses its
 // button, Enter the default (or focused) button, Escape the cancel button
-// where the form has one.
+// where the form has one; in a grid Down moves the current row.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,6 +34,11 @@ TEST_F(OfficeUno, EachDialogTakesTheKeyboardAsItsFormDefines) {
        "print preview", 0},
       // Enter on 关于's default button 确定.
       {"关于", "key enter\n", "form About \"关于\" closed, modal result 1", "no answer left", 0},
+      // 设置学校信息: the focus on the year (read-only, first in the tab order),
+      // Tab to the school code, End and Backspace take its last digit, Enter
+      // presses 设置完成, which finds the code one digit short.
+      {"设置学校信息", "key tab\nkey end\nkey backspace\nkey enter\n",
+       "> key enter\nmessage box [velmora] 学校代码长度应为5位！", "refused", 0},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -50,6 +55,25 @@ TEST_F(OfficeUno, EachDialogTakesTheKeyboardAsItsFormDefines) {
       EXPECT_EQ(xlsx::Workbook::Load(file)->Sheet(5).page_setup().paper_size, c.paper);
     }
   }
+}
+
+// In 校验结果 Down moves the current row, as the form's grid does: a
+// double-click where it is then marks the second failure's cells, as a
+// double-click on row 2 does in velmora click.
+TEST_F(OfficeUno, DownMovesTheResultListsCurrentRow) {
+  const std::string in_office = dir_ + "/in-office.xlsx", by_click = dir_ + "/by-click.xlsx";
+  fs::copy_file(bin_ + "/samples/jb1_mistakes.xlsx", in_office);
+  fs::copy_file(bin_ + "/samples/jb1_mistakes.xlsx", by_click);
+  std::ofstream(dir_ + "/keys.txt") << "box ok\nkey down\ndblclick DBGrid1\n";
+  std::ofstream(dir_ + "/row2.txt") << "box ok\ndblclick DBGrid1 2\n";
+  const CliOutcome office =
+      Velmora("office click 校验1 '" + in_office + "' --answers '" + dir_ + "/keys.txt'");
+  const CliOutcome click = Velmora("click 校验1 '" + by_click + "' --answers '" + dir_ + "/row2.txt'");
+  ASSERT_EQ(office.status, 0) << office.out;
+  ASSERT_EQ(click.status, 0) << click.out;
+  velmora::testing::ExpectSameReturn(by_click, in_office);
+  const auto marked = xlsx::Workbook::Load(in_office);
+  EXPECT_FALSE(marked->Sheet(1).GetValue(40, 6).text.empty()) << "F40 holds the failure's cells";
 }
 
 }  // namespace

@@ -100,38 +100,11 @@ void Translate(const std::function<void()>& body) {
   } catch (const DisposedException&) {
     throw detail::Disconnected{};
   } catch (const Exception& e) {
-    std::string message = Utf8(e.Message);
+    std::string message = ToUtf8(e.Message);
     auto at = message.find(" at ./");  // LibreOffice appends where in its sources it threw
     if (at != std::string::npos) message.resize(at);
     throw ExcelError(kExcelError, message.empty() ? kObjectDefinedMessage : message);
   }
-}
-
-// ---------------------------------------------------------------- conversions
-
-OUString Ou(const std::string& utf8) {
-  return OUString(utf8.data(), static_cast<sal_Int32>(utf8.size()), RTL_TEXTENCODING_UTF8);
-}
-
-std::string Utf8(const OUString& text) {
-  OString bytes = OUStringToOString(text, RTL_TEXTENCODING_UTF8);
-  return std::string(bytes.getStr(), static_cast<std::size_t>(bytes.getLength()));
-}
-
-OUString UrlOf(const std::string& path) {
-  std::string p = path;
-  for (auto& c : p)
-    if (c == '\\') c = '/';
-  OUString url;
-  osl::FileBase::getFileURLFromSystemPath(
-      Ou(std::filesystem::absolute(p).lexically_normal().string()), url);
-  return url;
-}
-
-std::string PathOf(const OUString& url) {
-  OUString path;
-  if (osl::FileBase::getSystemPathFromFileURL(url, path) != osl::FileBase::E_None) return Utf8(url);
-  return Utf8(path);
 }
 
 Reference<css::sheet::XSpreadsheetView> ViewOf(const Book& book) {

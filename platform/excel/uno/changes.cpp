@@ -62,7 +62,7 @@ sal_Int32 UndoSteps(const App& app) {
 void CheckStorable(const Book& book) {
   Reference<css::frame::XStorable> storable(book->doc, UNO_QUERY_THROW);
   if (!storable->hasLocation()) throw ExcelError(kExcelError, MethodFailed("Save", "Workbook"));
-  const std::string path = PathOf(storable->getLocation());
+  const std::string path = FilePath(storable->getLocation());
   // As the stand-in's replacing write judges it: a file without write
   // permission is read-only, also to root.
   struct stat file {};
@@ -88,9 +88,9 @@ void StoreAsNew(const App& app, const Book& book) {
   Reference<css::beans::XPropertySet>(css::util::thePathSettings::get(app->context),
                                       UNO_QUERY_THROW)
           ->getPropertyValue("Work") >>= work;
-  std::filesystem::path folder = PathOf(work);
+  std::filesystem::path folder = FilePath(work);
   if (work.isEmpty() || !std::filesystem::is_directory(folder)) folder = std::getenv("HOME");
-  std::string title = Utf8(Reference<css::frame::XTitle>(book->doc, UNO_QUERY_THROW)->getTitle());
+  std::string title = ToUtf8(Reference<css::frame::XTitle>(book->doc, UNO_QUERY_THROW)->getTitle());
   std::replace(title.begin(), title.end(), '/', '_');
   std::filesystem::path path = folder / (title + ".xlsx");
   for (int n = 2; std::filesystem::exists(path); ++n)
@@ -99,7 +99,7 @@ void StoreAsNew(const App& app, const Book& book) {
   filter.Name = "FilterName";
   filter.Value <<= OUString("Calc MS Excel 2007 XML");
   Reference<css::frame::XStorable>(book->doc, UNO_QUERY_THROW)
-      ->storeAsURL(UrlOf(path.string()), Sequence<css::beans::PropertyValue>(&filter, 1));
+      ->storeAsURL(FileUrl(path.string()), Sequence<css::beans::PropertyValue>(&filter, 1));
   book->changed = false;
 }
 

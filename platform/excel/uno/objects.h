@@ -19,6 +19,7 @@
 #include <com/sun/star/uno/XComponentContext.hpp>
 #include <rtl/ustring.hxx>
 
+#include "platform/uno/file_url.h"
 #include "excel/object_model/automation.h"
 
 namespace excel::uno {
@@ -99,11 +100,10 @@ inline void Live(const Book& book) {
 
 // ---------------------------------------------------------------- conversions
 
-OUString Ou(const std::string& utf8);
-std::string Utf8(const OUString& text);
-// A file path as given (with "/" or "\") and the file URL LibreOffice takes.
-OUString UrlOf(const std::string& path);
-std::string PathOf(const OUString& url);
+using lo::FilePath;
+using lo::FileUrl;
+using lo::ToUtf8;
+using lo::Utf8ToOUString;
 
 // The sheet's controller (its view), its frame's window being shown or not.
 Reference<css::sheet::XSpreadsheetView> ViewOf(const Book& book);

@@ -166,7 +166,7 @@ PrintLayout::~PrintLayout() {
     UndoOf(book_)->clear();
   } catch (const Exception& error) {
     std::cerr << "velmora: the print sheet's layout could not be taken back: "
-              << Utf8(error.Message) << "\n";
+              << ToUtf8(error.Message) << "\n";
   }
 }
 

@@ -190,7 +190,7 @@ void ExportPdf(const App& app, const Book& book, const Reference<css::sheet::XSp
     bool& exporting;
     ~Done() { exporting = false; }
   } done{app->exporting};
-  Reference<css::frame::XStorable>(book->doc, UNO_QUERY_THROW)->storeToURL(UrlOf(path), descriptor);
+  Reference<css::frame::XStorable>(book->doc, UNO_QUERY_THROW)->storeToURL(FileUrl(path), descriptor);
 }
 
 }  // namespace excel::uno

@@ -269,15 +269,15 @@ class RangeObject final : public detail::RangeBase<RangeObject> {
         ->getNumberFormats();
   }
   std::string FormatCode(sal_Int32 key) const {
-    return Utf8(Formats()->getByKey(key)->getPropertyValue("FormatString").get<OUString>());
+    return ToUtf8(Formats()->getByKey(key)->getPropertyValue("FormatString").get<OUString>());
   }
   sal_Int16 FormatType(sal_Int32 key) const {
     return Formats()->getByKey(key)->getPropertyValue("Type").get<sal_Int16>();
   }
   sal_Int32 FormatKey(const std::string& code) const {
     Reference<css::util::XNumberFormats> formats = Formats();
-    sal_Int32 key = formats->queryKey(Ou(code), English(), false);
-    return key >= 0 ? key : formats->addNew(Ou(code), English());
+    sal_Int32 key = formats->queryKey(Utf8ToOUString(code), English(), false);
+    return key >= 0 ? key : formats->addNew(Utf8ToOUString(code), English());
   }
   sal_Int32 StandardFormat(sal_Int16 type) const {
     return Reference<css::util::XNumberFormatTypes>(Formats(), UNO_QUERY_THROW)
@@ -295,7 +295,7 @@ class RangeObject final : public detail::RangeBase<RangeObject> {
         return {};
       case CellContentType_TEXT:
         return com::Variant::FromUtf8(
-            Utf8(Reference<css::text::XText>(cell, UNO_QUERY_THROW)->getString()));
+            ToUtf8(Reference<css::text::XText>(cell, UNO_QUERY_THROW)->getString()));
       case CellContentType_VALUE:
         return Number(cell);
       default:
@@ -309,7 +309,7 @@ class RangeObject final : public detail::RangeBase<RangeObject> {
     }
     if (result == css::sheet::FormulaResult::STRING)
       return com::Variant::FromUtf8(
-          Utf8(Reference<css::text::XText>(cell, UNO_QUERY_THROW)->getString()));
+          ToUtf8(Reference<css::text::XText>(cell, UNO_QUERY_THROW)->getString()));
     return Number(cell);
   }
   // A number; a Boolean is a number formatted as one.
@@ -368,7 +368,7 @@ class RangeObject final : public detail::RangeBase<RangeObject> {
         Store(cell, excel::Value{});
         return;
       case CellText::Kind::Formula:
-        cell->setFormula(Ou("=" + text.formula));
+        cell->setFormula(Utf8ToOUString("=" + text.formula));
         return;
       case CellText::Kind::Value:
         Store(cell, text.value);
@@ -388,7 +388,7 @@ class RangeObject final : public detail::RangeBase<RangeObject> {
             ->clearContents(VALUE | DATETIME | STRING | FORMULA);
         return;
       case excel::ValueType::Text:
-        Reference<css::text::XText>(cell, UNO_QUERY_THROW)->setString(Ou(value.text));
+        Reference<css::text::XText>(cell, UNO_QUERY_THROW)->setString(Utf8ToOUString(value.text));
         return;
       case excel::ValueType::Number:
         cell->setValue(value.number);
@@ -404,7 +404,7 @@ class RangeObject final : public detail::RangeBase<RangeObject> {
         return;
       case excel::ValueType::Error:
         // LibreOffice keeps an error value only as the result of a formula.
-        cell->setFormula(Ou("=" + value.text));
+        cell->setFormula(Utf8ToOUString("=" + value.text));
         return;
     }
   }

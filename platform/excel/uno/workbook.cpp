@@ -29,7 +29,7 @@ std::string BaseName(const std::string& path) {
 }
 
 std::string FilePath(const Book& book) {
-  return PathOf(Reference<css::frame::XStorable>(book->doc, UNO_QUERY_THROW)->getLocation());
+  return lo::FilePath(Reference<css::frame::XStorable>(book->doc, UNO_QUERY_THROW)->getLocation());
 }
 
 // ---------------------------------------------------------------- Sheets
@@ -58,7 +58,7 @@ class SheetsObject final : public detail::Automation<Sheets> {
         const std::string wanted = Lower(v.ToUtf8());
         for (sal_Int32 i = 0; i < list->getCount() && !found.is(); ++i) {
           Reference<css::sheet::XSpreadsheet> s(list->getByIndex(i), UNO_QUERY_THROW);
-          if (Lower(Utf8(Reference<css::container::XNamed>(s, UNO_QUERY_THROW)->getName())) ==
+          if (Lower(ToUtf8(Reference<css::container::XNamed>(s, UNO_QUERY_THROW)->getName())) ==
               wanted)
             found = s;
         }
@@ -226,7 +226,7 @@ class WorkbooksObject final : public detail::Automation<Workbooks> {
       hide.Value <<= hidden;
       Reference<css::frame::XComponentLoader> loader(app_->desktop, UNO_QUERY_THROW);
       Reference<css::lang::XComponent> loaded = loader->loadComponentFromURL(
-          UrlOf(path), "_blank", 0, Sequence<css::beans::PropertyValue>(&hide, 1));
+          FileUrl(path), "_blank", 0, Sequence<css::beans::PropertyValue>(&hide, 1));
       Reference<css::sheet::XSpreadsheetDocument> doc(loaded, UNO_QUERY);
       if (!doc.is()) {
         if (Reference<css::util::XCloseable> other{loaded, UNO_QUERY}; other.is())

@@ -28,7 +28,7 @@ class WorksheetObject final : public detail::Automation<_Worksheet> {
       Out(name);
       Live(book_);
       *name = com::Bstr::FromUtf8(
-                  Utf8(Reference<css::container::XNamed>(sheet_, UNO_QUERY_THROW)->getName()))
+                  ToUtf8(Reference<css::container::XNamed>(sheet_, UNO_QUERY_THROW)->getName()))
                   .Detach();
     });
   }
@@ -97,7 +97,7 @@ class WorksheetObject final : public detail::Automation<_Worksheet> {
   }
   HRESULT Unprotect(VARIANT password) override {
     return UnoChange("Worksheet.Unprotect", [&] {
-      const OUString text = Ou(detail::ArgText(password));
+      const OUString text = Utf8ToOUString(detail::ArgText(password));
       Reference<css::util::XProtectable> protectable(sheet_, UNO_QUERY_THROW);
       if (!protectable->isProtected()) return;
       const int selection = EnableSelection();
@@ -111,7 +111,7 @@ class WorksheetObject final : public detail::Automation<_Worksheet> {
                   VARIANT user_interface_only) override {
     return UnoChange("Worksheet.Protect", [&] {
       const std::string failed = MethodFailed("Protect", "Worksheet");
-      const OUString text = Ou(detail::ArgText(password));
+      const OUString text = Utf8ToOUString(detail::ArgText(password));
       const bool objects = detail::ArgBool(drawing_objects, true, failed);
       detail::ArgBool(contents, true, failed);  // LibreOffice protects a sheet's contents always
       const bool keep_scenarios = detail::ArgBool(scenarios, true, failed);

@@ -29,7 +29,7 @@
 
 #include "key_press.h"
 #include "main_loop.h"
-#include "platform/office/uno/uno_text.h"
+#include "platform/uno/uno_text.h"
 #include "wheel_watch.h"
 
 namespace css = ::com::sun::star;
@@ -40,7 +40,7 @@ using ::rtl::OUString;
 
 namespace forms::uno {
 
-using office::uno::Utf8ToOUString;
+using lo::Utf8ToOUString;
 
 void FormDialog::DoubleClickRow(const Shown& grid, int row) {
   Reference<css::awt::grid::XGridControl> control(grid.control, UNO_QUERY_THROW);

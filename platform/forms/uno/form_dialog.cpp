@@ -51,7 +51,7 @@
 #include "platform/forms/db_grid.h"
 #include "platform/forms/edit.h"
 #include "platform/forms/form.h"
-#include "platform/office/uno/uno_text.h"
+#include "platform/uno/uno_text.h"
 #include "platform/win/code_page.h"
 #include "platform/win/path.h"
 #include "wheel_watch.h"
@@ -67,8 +67,8 @@ using ::rtl::OUString;
 
 namespace forms::uno {
 
-using office::uno::ToUtf8;
-using office::uno::Utf8ToOUString;
+using lo::ToUtf8;
+using lo::Utf8ToOUString;
 
 namespace {
 
@@ -203,7 +203,7 @@ class ControlEvents
   }
   void SAL_CALL mouseReleased(const css::awt::MouseEvent&) override {}
   void SAL_CALL keyPressed(const css::awt::KeyEvent& event) override {
-    if (dialog_) dialog_->KeyPressed(event.KeyCode);
+    if (dialog_) dialog_->KeyPressed(IndexOf(event.Source), event.KeyCode, event.Modifiers);
   }
   void SAL_CALL keyReleased(const css::awt::KeyEvent&) override {}
   void SAL_CALL mouseEntered(const css::awt::MouseEvent&) override {}
@@ -755,8 +755,17 @@ void FormDialog::DoubleClicked(int index, int x, int y) {
   Input([&] { session_.DoubleClick(name, row >= 0 ? row + 1 : 0); });
 }
 
-void FormDialog::KeyPressed(sal_Int16 key) {
+void FormDialog::KeyPressed(int index, sal_Int16 key, sal_Int16 modifiers) {
   if (key == css::awt::Key::ESCAPE) escape_ = true;
+  // Up and Down in a grid move the form's current row (LibreOffice's grid
+  // moves its own; the refresh then shows the form's).
+  if (updating_ || index < 0 || modifiers != 0 ||
+      (key != css::awt::Key::DOWN && key != css::awt::Key::UP))
+    return;
+  const Shown& shown = controls_[static_cast<std::size_t>(index)];
+  if (shown.kind != "grid") return;
+  const std::string name = shown.name;
+  Input([&] { session_.MoveRow(name, key == css::awt::Key::DOWN ? 1 : -1); });
 }
 
 void FormDialog::Closing() {

@@ -72,7 +72,7 @@ class FormDialog {
   void Pressed(int control);
   void DoubleClicked(int control, int x, int y);
   void Closing();
-  void KeyPressed(sal_Int16 key);
+  void KeyPressed(int index, sal_Int16 key, sal_Int16 modifiers);
   // The mouse wheel turned over the dialog (WheelWatch): each notch over a
   // grid goes to the form; a notch the form consumed does not scroll the
   // grid, so LibreOffice's own scroll is undone.

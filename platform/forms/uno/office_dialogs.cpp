@@ -39,7 +39,7 @@
 #include "x11_window.h"
 #include "platform/forms/form.h"
 #include "platform/forms/modal_session.h"
-#include "platform/office/uno/uno_text.h"
+#include "platform/uno/uno_text.h"
 
 namespace css = ::com::sun::star;
 using css::uno::Reference;
@@ -49,8 +49,8 @@ using ::rtl::OUString;
 
 namespace forms::uno {
 
-using office::uno::ToUtf8;
-using office::uno::Utf8ToOUString;
+using lo::ToUtf8;
+using lo::Utf8ToOUString;
 
 namespace {
 

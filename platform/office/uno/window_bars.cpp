@@ -18,7 +18,7 @@
 #include <algorithm>
 
 #include "platform/win/code_page.h"
-#include "uno_text.h"
+#include "platform/uno/uno_text.h"
 
 namespace css = ::com::sun::star;
 using css::uno::Reference;
@@ -27,6 +27,11 @@ using css::uno::UNO_QUERY_THROW;
 using ::rtl::OUString;
 
 namespace office::uno {
+
+using lo::ToOUString;
+using lo::Utf8ToOUString;
+using lo::ToU16;
+using lo::ToUtf8;
 
 namespace {
 

@@ -1,11 +1,12 @@
 #pragma once
 // Texts between LibreOffice's OUString (UTF-16) and this system's UTF-8 and
-// UTF-16 strings.
+// UTF-16 strings, for every user of LibreOffice's API (the object model,
+// the dialogs, the bars, the extension).
 #include <rtl/ustring.hxx>
 #include <string>
 #include <string_view>
 
-namespace office::uno {
+namespace lo {
 
 inline ::rtl::OUString ToOUString(std::u16string_view text) {
   return ::rtl::OUString(reinterpret_cast<const sal_Unicode*>(text.data()),
@@ -23,4 +24,4 @@ inline std::string ToUtf8(const ::rtl::OUString& text) {
   return std::string(utf8.getStr(), static_cast<std::size_t>(utf8.getLength()));
 }
 
-}  // namespace office::uno
+}  // namespace lo
