@@ -149,7 +149,7 @@ const Registration registration{
       static std::vector<std::string> paths;
       static CheckOptions options;
       options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-      cmd->add_option("paths", paths, "Workbooks, or folders searched for .xlsx files")->required();
+      cmd->add_option("paths", paths, "Returns, or folders searched for them (.xlsx, .xls, .ods, ...)")->required();
       cmd->add_option("--jobs,-j", options.jobs, "Worker processes at the same time")
           ->check(CLI::PositiveNumber);
       cmd->add_option("--report", options.report_file,
