@@ -46,19 +46,27 @@ std::string OverBudgetMessage(const std::string& what, std::uint64_t limit) {
          std::to_string(limit >> 20) + " MB";
 }
 
+namespace {
+
+// Only calls a signal handler may make: other threads hold what they hold.
+[[noreturn]] void Refuse(const std::string& refusal) {
+  (void)!write(STDERR_FILENO, refusal.data(), refusal.size());
+  _exit(2);
+}
+
+}  // namespace
+
 void WatchMemory(std::uint64_t limit, const std::string& what) {
   static std::once_flag started;
   std::call_once(started, [&] {
     const std::string refusal = "velmora: " + OverBudgetMessage(what, limit) + "\n";
+    // Looked at once now, so that a process already past its budget is
+    // refused however quickly it would have ended.
+    if (ResidentBytes(getpid()) > limit) Refuse(refusal);
     std::thread([limit, refusal] {
       const pid_t self = getpid();
       for (;;) {
-        if (ResidentBytes(self) > limit) {
-          // Only calls a signal handler may make: other threads hold what
-          // they hold.
-          (void)!write(STDERR_FILENO, refusal.data(), refusal.size());
-          _exit(2);
-        }
+        if (ResidentBytes(self) > limit) Refuse(refusal);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
     }).detach();
