@@ -106,6 +106,33 @@ function(velmora_imported_typelib source file_name)
   add_custom_target(${target} DEPENDS ${VELMORA_TYPELIB_DIR}/${file_name} ${velmora_idl_outputs})
 endfunction()
 
+# PCRE2 from Debian's source package (scripts/windows fetches it), built for
+# Windows as a static library; without it the regex engine is the C++
+# library's (platform/regex/std_regex.cpp).
+if(VELMORA_PCRE2_SOURCE AND EXISTS ${VELMORA_PCRE2_SOURCE}/CMakeLists.txt)
+  include(ExternalProject)
+  set(pcre2_prefix ${CMAKE_BINARY_DIR}/pcre2)
+  set(pcre2_library ${pcre2_prefix}/install/lib/libpcre2-8.a)
+  ExternalProject_Add(pcre2_build
+    SOURCE_DIR ${VELMORA_PCRE2_SOURCE}
+    PREFIX ${pcre2_prefix}
+    CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE} -DCMAKE_BUILD_TYPE=Release
+               -DCMAKE_INSTALL_PREFIX=${pcre2_prefix}/install -DBUILD_SHARED_LIBS=OFF -DBUILD_STATIC_LIBS=ON
+               -DPCRE2_BUILD_PCRE2_8=ON -DPCRE2_BUILD_PCRE2GREP=OFF -DPCRE2_BUILD_TESTS=OFF
+               -DPCRE2_SUPPORT_JIT=OFF -DPCRE2_SUPPORT_LIBZ=OFF -DPCRE2_SUPPORT_LIBBZ2=OFF
+               -DPCRE2_SUPPORT_LIBREADLINE=OFF -DPCRE2_SUPPORT_LIBEDIT=OFF
+    BUILD_BYPRODUCTS ${pcre2_library})
+  file(MAKE_DIRECTORY ${pcre2_prefix}/install/include)
+  add_library(pcre2_8 STATIC IMPORTED)
+  set_target_properties(pcre2_8 PROPERTIES IMPORTED_LOCATION ${pcre2_library}
+    INTERFACE_INCLUDE_DIRECTORIES ${pcre2_prefix}/install/include INTERFACE_COMPILE_DEFINITIONS PCRE2_STATIC)
+  add_dependencies(pcre2_8 pcre2_build)
+  set(VELMORA_REGEX_ENGINE pcre2)
+else()
+  message(STATUS "PCRE2's source is not at hand: the regular expressions use the C++ library's engine")
+  set(VELMORA_REGEX_ENGINE std)
+endif()
+
 add_subdirectory(platform/windows)
 
 # The host's interfaces as the add-in is compiled against them: the
