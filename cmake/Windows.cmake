@@ -30,7 +30,12 @@ file(MAKE_DIRECTORY ${VELMORA_TYPELIB_DIR})
 
 # Each library carries what it needs of the compiler's run time: one file to ship.
 add_link_options(-static)
-add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX)
+# localtime_r and the like, which the platform's C library has under this name.
+add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _POSIX_THREAD_SAFE_FUNCTIONS)
+# -O2 as the native build: at -O3 this compiler warns falsely about its own
+# string copies (-Wrestrict).
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG")
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG")
 
 # velmora_dll(TARGET FILE_NAME SOURCES...): an in-process server; its exports
 # are listed (with their ordinals) in STEM.def beside its sources when it has one.
@@ -59,13 +64,17 @@ function(velmora_idl source out_dir name)
     VERBATIM)
   add_custom_command(
     OUTPUT ${out_dir}/${name}.tlb
-    COMMAND ${VELMORA_WIDL} -t -o ${out_dir}/${name}.tlb
+    COMMAND ${CMAKE_COMMAND} -E env WIDL_TIME_OVERRIDE=0
+            ${VELMORA_WIDL} -t -o ${out_dir}/${name}.tlb
             -I ${VELMORA_PLATFORM_IDL_DIR} -I ${VELMORA_TYPELIB_DIR} -L ${VELMORA_STDOLE_DIR} -L ${VELMORA_TYPELIB_DIR}
             ${out_dir}/${name}.idl
-    DEPENDS ${out_dir}/${name}.idl
+    # A coclass implementing an imported interface: see platform/com/tools/imports_relink.h.
+    COMMAND ${VELCOM_TLC} ${abs} --relink-imports ${out_dir}/${name}.tlb
+    DEPENDS ${out_dir}/${name}.idl ${VELCOM_TLC}
     COMMENT "Compiling type library ${name}.tlb"
     VERBATIM)
-  set(velmora_idl_outputs ${out_dir}/${stem}_tlb.h ${out_dir}/${name}.idl ${out_dir}/${name}.tlb PARENT_SCOPE)
+  # (not the .idl itself: a target would take it for a source of its own)
+  set(velmora_idl_outputs ${out_dir}/${stem}_tlb.h ${out_dir}/${name}.tlb PARENT_SCOPE)
 endfunction()
 
 # velcom_typelib(TARGET SOURCE): the type library compiled by the platform's
@@ -93,18 +102,68 @@ function(velmora_imported_typelib source file_name)
     DEPENDS ${VELMORA_TYPELIB_DIR}/${name}.tlb
     VERBATIM)
   # A target whose type library imports it depends on this one.
-  add_custom_target(typelib_${name} DEPENDS ${VELMORA_TYPELIB_DIR}/${file_name} ${velmora_idl_outputs})
+  string(TOLOWER ${name} target)
+  add_custom_target(${target} DEPENDS ${VELMORA_TYPELIB_DIR}/${file_name} ${velmora_idl_outputs})
 endfunction()
 
-foreach(dir platform/windows adder tests/windows)
+# PCRE2 from Debian's source package (scripts/windows fetches it), built for
+# Windows as a static library; without it the regex engine is the C++
+# library's (platform/regex/std_regex.cpp).
+if(VELMORA_PCRE2_SOURCE AND EXISTS ${VELMORA_PCRE2_SOURCE}/CMakeLists.txt)
+  include(ExternalProject)
+  set(pcre2_prefix ${CMAKE_BINARY_DIR}/pcre2)
+  set(pcre2_library ${pcre2_prefix}/install/lib/libpcre2-8.a)
+  ExternalProject_Add(pcre2_build
+    SOURCE_DIR ${VELMORA_PCRE2_SOURCE}
+    PREFIX ${pcre2_prefix}
+    CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE} -DCMAKE_BUILD_TYPE=Release
+               -DCMAKE_INSTALL_PREFIX=${pcre2_prefix}/install -DBUILD_SHARED_LIBS=OFF -DBUILD_STATIC_LIBS=ON
+               -DPCRE2_BUILD_PCRE2_8=ON -DPCRE2_BUILD_PCRE2GREP=OFF -DPCRE2_BUILD_TESTS=OFF
+               -DPCRE2_SUPPORT_JIT=OFF -DPCRE2_SUPPORT_LIBZ=OFF -DPCRE2_SUPPORT_LIBBZ2=OFF
+               -DPCRE2_SUPPORT_LIBREADLINE=OFF -DPCRE2_SUPPORT_LIBEDIT=OFF
+    BUILD_BYPRODUCTS ${pcre2_library})
+  file(MAKE_DIRECTORY ${pcre2_prefix}/install/include)
+  add_library(pcre2_8 STATIC IMPORTED)
+  set_target_properties(pcre2_8 PROPERTIES IMPORTED_LOCATION ${pcre2_library}
+    INTERFACE_INCLUDE_DIRECTORIES ${pcre2_prefix}/install/include INTERFACE_COMPILE_DEFINITIONS PCRE2_STATIC)
+  add_dependencies(pcre2_8 pcre2_build)
+  set(VELMORA_REGEX_ENGINE pcre2)
+else()
+  message(STATUS "PCRE2's source is not at hand: the regular expressions use the C++ library's engine")
+  set(VELMORA_REGEX_ENGINE std)
+endif()
+
+add_subdirectory(platform/windows)
+
+# The host's interfaces as the add-in is compiled against them: the
+# spreadsheet's object model (headers) and Office's (the headers of this
+# system's type libraries). The objects are the spreadsheet program's. The
+# add-in designer library is compiled as MSADDNDR.DLL, which velmora.dll's
+# type library imports (Office registers the real one).
+velmora_imported_typelib(${PROJECT_SOURCE_DIR}/platform/office/addin_designer.ridl MSADDNDR.DLL)
+add_custom_command(
+  OUTPUT ${VELMORA_TYPELIB_DIR}/office_tlb.h
+  COMMAND ${VELCOM_TLC} ${PROJECT_SOURCE_DIR}/platform/office/office.ridl --header ${VELMORA_TYPELIB_DIR}/office_tlb.h
+  DEPENDS ${PROJECT_SOURCE_DIR}/platform/office/office.ridl ${VELCOM_TLC}
+  VERBATIM)
+add_custom_target(office_headers DEPENDS ${VELMORA_TYPELIB_DIR}/office_tlb.h)
+add_library(velmora_office INTERFACE)
+target_include_directories(velmora_office INTERFACE ${VELMORA_TYPELIB_DIR})
+add_dependencies(velmora_office msaddndr office_headers)
+add_library(velmora_object_model INTERFACE)
+target_include_directories(velmora_object_model INTERFACE ${PROJECT_SOURCE_DIR}/platform)
+
+foreach(dir addin schoolinfo validation tools adder tests/windows)
   add_subdirectory(${dir})
 endforeach()
+target_link_libraries(velmora_addin_dll PRIVATE velmora_windows_drivers)
 
 # What scripts/windows --out installs: the libraries, and beside them the
-# data files the native build made (not its samples, nor its own libraries).
-install(TARGETS velmadd RUNTIME DESTINATION .)
+# data files the native build made (not its samples, nor its own libraries,
+# nor the last school's info.txt a run of it may have left).
+install(TARGETS velmadd velmora_addin_dll RUNTIME DESTINATION .)
 if(VELMORA_NATIVE_BIN_DIR)
   install(DIRECTORY ${VELMORA_NATIVE_BIN_DIR}/ DESTINATION .
     FILES_MATCHING PATTERN "*.txt" PATTERN "*.xml" PATTERN "*.xtr" PATTERN "App.ico" PATTERN "TANVIK*"
-    PATTERN "samples" EXCLUDE)
+    PATTERN "samples" EXCLUDE PATTERN "info.txt" EXCLUDE)
 endif()

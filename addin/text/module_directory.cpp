@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "platform/win/code_page.h"
 #include "platform/win/library_loader.h"
 #include "platform/win/path.h"
 #include "platform/win/user_folders.h"
@@ -17,11 +18,14 @@ const char kAnchor = 0;
 
 std::string getFilePath() {
   const std::string module = win::GetModuleFileName(static_cast<const void*>(&kAnchor));
-  // The file system's separator only: on this system ":" is a character of
-  // file names, not a drive's mark, and "/" is never the second byte of a
-  // double-byte character.
-  const std::size_t slash = module.rfind('/');
-  return slash == std::string::npos ? std::string() : module.substr(0, slash + 1);
+  // Up to the file system's separator ("/" here, "\" on Windows, where a
+  // module's name is a full path after its drive), found character by
+  // character: the second byte of a double-byte character may be a "\".
+  // On this system ":" is a character of file names, not a drive's mark.
+  std::size_t end = std::string::npos;
+  for (std::size_t pos = 0; pos < module.size(); pos += win::CharLength(module, pos))
+    if (win::CharLength(module, pos) == 1 && module[pos] == win::kPathSeparator) end = pos;
+  return end == std::string::npos ? std::string() : module.substr(0, end + 1);
 }
 
 std::string getXmlPath() { return getFilePath(); }

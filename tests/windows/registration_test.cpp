@@ -1,6 +1,6 @@
-// What regsvr32 leaves in the registry for velmadd.dll, and what
-// unregistering takes away. tests/windows/run installs the library into
-// %VELMORA_WINDOWS_DIR% and registers it before this runs.
+// What regsvr32 leaves in the registry for velmadd.dll and velmora.dll, and
+// what unregistering takes away. tests/windows/run installs both libraries
+// into %VELMORA_WINDOWS_DIR% and registers them before this runs.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -45,6 +45,9 @@ struct Expected {
 
 const Expected kVelmadd = {L"velmadd.dll", L"{A92D017D-C840-41AC-8D97-853C8D9F1060}", L"Velmadd.Class1", L"Class1",
                            L"{FAC17CD2-E13B-45A5-BED1-DDF94793280E}"};
+const Expected kVelmora = {L"velmora.dll", L"{1E5A62AC-F771-42D2-B3E4-4EFAD9F2F9B7}", L"Velmora.MyOutLookAddIn",
+                           L"MyOutLookAddIn", L"{22D8288F-7CA4-48B2-A441-44ABD9F52BDA}"};
+
 void ExpectRegistered(const Expected& e) {
   const std::wstring clsid_key = std::wstring(L"CLSID\\") + e.clsid;
   const std::wstring path = InstallDir() + L"\\" + e.library;
@@ -61,10 +64,15 @@ void ExpectRegistered(const Expected& e) {
 
 TEST(Registration, Velmadd) { ExpectRegistered(kVelmadd); }
 
+TEST(Registration, VelmoraAddIn) {
+  ExpectRegistered(kVelmora);
+  EXPECT_EQ(Value(L"TypeLib\\{22D8288F-7CA4-48B2-A441-44ABD9F52BDA}\\1.0"), L"Velmora Library");
+}
+
 using ServerEntry = HRESULT(WINAPI*)();
 
 TEST(Registration, UnregisteringTakesTheKeysAwayAndRegisteringPutsThemBack) {
-  for (const Expected* e : {&kVelmadd}) {
+  for (const Expected* e : {&kVelmadd, &kVelmora}) {
     HMODULE library = LoadLibraryW((InstallDir() + L"\\" + e->library).c_str());
     ASSERT_NE(library, nullptr) << wintest::Utf8(e->library);
     auto unregister_server = reinterpret_cast<ServerEntry>(reinterpret_cast<void*>(GetProcAddress(library, "DllUnregisterServer")));

@@ -9,12 +9,16 @@
 //                   language, for the platform's own compiler (the Windows
 //                   build); an imported library "NAME.EXT" is read from
 //                   "NAME.idl" beside it
+//   --relink-imports FILE   in FILE, the library as the platform's compiler
+//                   compiled that IDL, points the coclasses at the imported
+//                   interfaces they implement (imports_relink.h)
 // Errors are reported as FILE:LINE: message, and the exit status is 1.
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -23,6 +27,7 @@
 #include <vector>
 
 #include "com/typeinfo.h"
+#include "imports_relink.h"
 #include "typelib_model.h"
 
 using namespace com;
@@ -919,8 +924,14 @@ class IdlWriter {
     Flag(attrs, t.flags, TYPEFLAG_FHIDDEN, "hidden");
     Flag(attrs, t.flags, TYPEFLAG_FCONTROL, "control");
     Flag(attrs, t.flags, TYPEFLAG_FAGGREGATABLE, "aggregatable");
+    // An imported interface through its anchor (imports_relink.h).
+    for (std::size_t i = 0; i < t.impls.size(); ++i)
+      if (ImportedInterface(t.impls[i].ref))
+        o << "  [uuid(" << Uuid(velcom_tlc::AnchorIid(t.guid, i)) << "), hidden, restricted, object]\n  interface "
+          << AnchorName(t, i) << " : " << RefName(t.impls[i].ref) << " {}\n\n";
     o << "  " << List(attrs) << "\n  coclass " << t.name << "\n  {\n";
-    for (const auto& im : t.impls) {
+    for (std::size_t i = 0; i < t.impls.size(); ++i) {
+      const auto& im = t.impls[i];
       std::vector<std::string> ia;
       Flag(ia, im.flags, IMPLTYPEFLAG_FDEFAULT, "default");
       Flag(ia, im.flags, IMPLTYPEFLAG_FSOURCE, "source");
@@ -929,10 +940,16 @@ class IdlWriter {
       bool dispinterface = r.kind == Reference::Local ? lib_.types[r.index].kind == TKIND_DISPATCH
                                                       : r.kind_hint == TKIND_DISPATCH;
       o << "    " << (ia.empty() ? "" : List(ia) + " ") << (dispinterface ? "dispinterface " : "interface ")
-        << RefName(im.ref) << ";\n";
+        << (ImportedInterface(im.ref) ? AnchorName(t, i) : RefName(im.ref)) << ";\n";
     }
     o << "  };\n";
   }
+
+  bool ImportedInterface(int ref) const {
+    const auto& r = lib_.refs[ref];
+    return r.kind == Reference::Imported && r.kind_hint == TKIND_INTERFACE;
+  }
+  std::string AnchorName(const TypeInfo& t, std::size_t i) const { return "_" + t.name + "_" + RefName(t.impls[i].ref); }
 
   const Library& lib_;
 };
@@ -962,7 +979,7 @@ bool WriteFile(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string input, tlb, cpp, header, idl;
+  std::string input, tlb, cpp, header, idl, relink;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> std::string {
@@ -976,13 +993,14 @@ int main(int argc, char** argv) {
     else if (a == "--cpp") cpp = value();
     else if (a == "--header") header = value();
     else if (a == "--idl") idl = value();
+    else if (a == "--relink-imports") relink = value();
     else if (!a.empty() && a[0] == '-') {
       std::cerr << "velcom-tlc: unknown option " << a << "\n";
       return 2;
     } else input = a;
   }
   if (input.empty()) {
-    std::cerr << "usage: velcom-tlc SOURCE [--tlb FILE] [--cpp FILE] [--header FILE] [--idl FILE]\n";
+    std::cerr << "usage: velcom-tlc SOURCE [--tlb FILE] [--cpp FILE] [--header FILE] [--idl FILE] [--relink-imports FILE]\n";
     return 2;
   }
   std::ifstream in(input, std::ios::binary);
@@ -1005,6 +1023,22 @@ int main(int argc, char** argv) {
   if (!cpp.empty()) ok &= WriteFile(cpp, EmbeddingSource(lib, bytes));
   if (!header.empty()) ok &= WriteFile(header, HeaderWriter(lib).Write());
   if (!idl.empty()) ok &= WriteFile(idl, IdlWriter(lib).Write());
+  if (!relink.empty()) {
+    std::vector<velcom_tlc::Relink> relinks;
+    for (const auto& t : lib.types)
+      for (std::size_t i = 0; t.kind == TKIND_COCLASS && i < t.impls.size(); ++i) {
+        const auto& r = lib.refs[t.impls[i].ref];
+        if (r.kind == Reference::Imported && r.kind_hint == TKIND_INTERFACE)
+          relinks.push_back({t.guid, velcom_tlc::AnchorIid(t.guid, i)});
+      }
+    std::ifstream compiled(relink, std::ios::binary);
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(compiled), std::istreambuf_iterator<char>()};
+    if (const std::string error = velcom_tlc::RelinkImports(bytes, relinks); !error.empty()) {
+      std::cerr << relink << ": " << error << "\n";
+      return 1;
+    }
+    ok &= WriteFile(relink, std::string(bytes.begin(), bytes.end()));
+  }
   if (!ok) {
     std::cerr << "velcom-tlc: cannot write the output\n";
     return 1;
