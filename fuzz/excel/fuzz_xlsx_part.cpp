@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,6 +91,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string again = book->SaveToMemory();
     auto second = xlsx::Workbook::LoadFromMemory(again, "fuzz.xlsx");
     if (second->SheetCount() != book->SheetCount()) __builtin_trap();
+    // What a cell carries beside its value (formulas, attributes the model
+    // does not know, rich text) comes back as it went out. Compared between
+    // the saved workbook and its own save: the edits above may rightly drop
+    // what depended on an edited cell (a shared formula's first cell).
+    auto third = xlsx::Workbook::LoadFromMemory(second->SaveToMemory(), "fuzz.xlsx");
+    if (third->SheetCount() != second->SheetCount()) __builtin_trap();
+    for (int i = 1; i <= second->SheetCount(); ++i) {
+      if (!second->Sheet(i).IsWorksheet()) continue;
+      second->Sheet(i).ForEachCell([&](int row, int column, const xlsx::Cell& cell) {
+        const std::optional<xlsx::Cell> back = third->Sheet(i).Find(row, column);
+        if (!back || back->formula != cell.formula || back->has_formula != cell.has_formula ||
+            back->extra_attrs != cell.extra_attrs || back->rich != cell.rich)
+          __builtin_trap();
+        if (cell.value.type == xlsx::ValueType::Text && back->value.text != cell.value.text) __builtin_trap();
+      });
+    }
   } catch (const xlsx::Error&) {
   }
   return 0;

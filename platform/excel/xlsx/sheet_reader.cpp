@@ -53,7 +53,7 @@ void ReadCell(XmlReader& reader, int rn, std::vector<PackedCell>& cells, TextPoo
       side.has_formula = true;
       ForEachAttribute(
           r, [](const char*) { return false; }, side.formula_attrs);
-      side.formula = reader.ElementText();
+      side.formula = DecodeExcelEscapes(reader.ElementText());  // written back by AppendEscaped
     } else if (!std::strcmp(name, "is") && !has_is) {
       has_is = true;
       if (xmlNode* is = xmlTextReaderExpand(r)) ReadRst(is, inline_text, inline_rich);
